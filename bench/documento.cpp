@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string>
 
+#include "nfe/Decisoes.h"
 #include "nfe/Documento.h"
 #include "nfe/Tags.h"
 #include "support/Ambiente.h"

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "nfe/Decisoes.h"
 #include "nfe/Documento.h"
 #include "nfe/Tags.h"
 

@@ -1,7 +1,6 @@
 #include "nfe/Documento.h"
 
 #include <algorithm>
-#include <functional>
 
 #include "comum/Texto.h"
 #include "nfe/Tags.h"
@@ -107,19 +106,6 @@ std::string NormalizarDocumento(std::string_view campo) {
   // through it.
   if (plataforma::SoAscii(campo)) return plataforma::JuntarLinhasCRLF(campo);
   return plataforma::JuntarLinhasCRLF(plataforma::DeAnsi(plataforma::ParaAnsi(campo)));
-}
-
-std::vector<std::string> DecidirEnvio(std::string_view documento, const std::string& chave,
-                                      const ConsultaRegistro& registroContem) {
-  const bool evento =
-      MarcadorPresente(documento, kMarcadorProtocolo) && MarcadorPresente(documento, kMarcadorEvento);
-  const bool enviadoE = registroContem(chave, "E");
-  if (!evento) return enviadoE ? std::vector<std::string>{} : std::vector<std::string>{"E"};
-  const bool enviadoC = registroContem(chave, "C");
-  std::vector<std::string> tipos;
-  if (!enviadoE) tipos.emplace_back("E");
-  if (!enviadoC) tipos.emplace_back("C");
-  return tipos;
 }
 
 std::string MontarDocumento(std::string_view documento, std::string_view tipo, bool informix) {

@@ -1,10 +1,8 @@
 #pragma once
 // What the delivery runs do with a document text: normalise it, look for its content markers,
 // decide which kinds still go, and assemble the body that is delivered.
-#include <functional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace kiv::nfe {
 
@@ -28,13 +26,6 @@ bool MarcadorPresente(std::string_view documento, std::string_view marcador);
 // The document text of a row: through the ANSI code page and back, lines split at CR LF, CR and
 // LF (a NUL ends the text) and joined again with CR LF after every line.
 std::string NormalizarDocumento(std::string_view campo);
-
-// Whether the register holds the pair (key, kind).
-using ConsultaRegistro = std::function<bool(const std::string& chave, const std::string& tipo)>;
-
-// The kinds still to deliver, in order: none, "E", "C", or "E" then "C".
-std::vector<std::string> DecidirEnvio(std::string_view documento, const std::string& chave,
-                                      const ConsultaRegistro& registroContem);
 
 // The body delivered for a document text and kind; `informix` selects the engine's own branch.
 // Kind "E" gives an nfeProc labelled with the versao of the invoice's infNFe ("3.10", "4.00",

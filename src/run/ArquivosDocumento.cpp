@@ -3,8 +3,8 @@
 
 #include "comum/Texto.h"
 #include "db/KIVFuncoes.h"
-#include "nfe/Documento.h"
-#include "nfe/Tags.h"
+#include "nfe/Decisoes.h"
+#include "nfe/Diagnostico.h"
 #include "platform/ArquivosTexto.h"
 #include "run/udmKIVVW.h"
 
@@ -14,14 +14,6 @@ namespace {
 // A row's file: the folder and the name joined with "/", the name beginning "e_" or "c_".
 std::string CaminhoArquivo(const std::string& pasta, const char* prefixo, const std::string& nome) {
   return pasta + "/" + prefixo + nome;
-}
-
-// The kind of a file GravarArquivos wrote: "C" when its name, right after the folder, begins with
-// "c_". Only that place is looked at, so a folder (or a mask) with "/c_" in it cannot turn an
-// invoice into a cancellation.
-std::string TipoDoArquivo(const std::string& caminho, const std::string& pasta) {
-  const bool naPasta = caminho.compare(0, pasta.size(), pasta) == 0;
-  return naPasta && caminho.compare(pasta.size(), 3, "/c_") == 0 ? "C" : "E";
 }
 
 }  // namespace
@@ -60,29 +52,13 @@ void TdmKIVVW::GravarArquivos() {
     try {
       Log("Montou xml em memória: " + documento);
       const std::string chave = ObterChave(documento);
-      Log("---- Dados do xml ----");
-      Log("      Tag <infProt: " + std::to_string(nfe::PosicaoMarcador(documento, nfe::kMarcadorProtocolo)));
-      Log("      Tag <procEventoNFe: " + std::to_string(nfe::PosicaoMarcador(documento, nfe::kMarcadorTagEvento)));
-      Log("      Chave: " + chave);
-      Log("      NFE tipo C: " + nfe::BoolTexto(cdsEnviados.Localizar(chave, "C")));
-      Log("      NFE tipo E: " + nfe::BoolTexto(cdsEnviados.Localizar(chave, "E")));
-      Log("---- fim dados xml----");
-
-      const auto tipos = DecidirEnvio(documento, chave);
-      auto gravar = [&](const std::string& caminho) {
+      LogTodas(nfe::BlocoDiagnostico(nfe::FormaDiagnostico::Arquivo, documento, chave, ConsultaEnviados()));
+      const nfe::Decisao decisao = nfe::DecidirArquivos(documento, chave, ConsultaEnviados());
+      if (!decisao.linha.empty()) Log(std::string(decisao.linha));
+      for (const auto& tipo : decisao.tipos) {
+        const std::string& caminho = tipo == "C" ? nomeC : nomeE;
         plataforma::GravarTextoAnsi(caminho, documento);
         FArqGerados.push_back(caminho);
-      };
-      if (tipos == std::vector<std::string>{"E", "C"}) {
-        Log("Entrou teste 1");
-        gravar(nomeE);
-        gravar(nomeC);
-      } else if (tipos == std::vector<std::string>{"C"}) {
-        Log("Entrou teste 2");
-        gravar(nomeC);
-      } else if (tipos == std::vector<std::string>{"E"}) {
-        Log("Entrou teste 3");
-        gravar(nomeE);
       }
     } catch (const std::exception& e) {
       Log("Erro ao gerar o arquivo <" + nomeE + "> - " + e.what());
@@ -100,24 +76,12 @@ void TdmKIVVW::EnviarArquivos() {
     for (const auto& caminho : FArqGerados) {
       const std::string documento = plataforma::LerTextoComLinhasCRLF(caminho);
       Log("Arquivo Carregado: " + documento);
-      const std::string tipo = TipoDoArquivo(caminho, pasta);
+      const std::string tipo = nfe::TipoDoArquivo(caminho, pasta);
       Log("Banco: " + banco);
-      const bool protocolo = nfe::MarcadorPresente(documento, nfe::kMarcadorProtocolo);
-      const bool evento = nfe::MarcadorPresente(documento, nfe::kMarcadorTagEvento);
-      if (informix) {
-        Log("----- Dados Xml ------");
-        Log("      Tag <veicProd: " + std::to_string(nfe::PosicaoMarcador(documento, nfe::kMarcadorVeiculo)));
-        Log("      Tag <infProt: " + std::to_string(nfe::PosicaoMarcador(documento, nfe::kMarcadorProtocolo)));
-        Log("      Tag <procCancNFe: " +
-            std::to_string(nfe::PosicaoMarcador(documento, nfe::kMarcadorCancelamentoAntigo)));
-        Log("Fim dados xml");
-        if ((nfe::MarcadorPresente(documento, nfe::kMarcadorVeiculo) && protocolo) || evento) {
-          Log("Entrou teste informix");
-          TransmitirNFe(documento, tipo);
-        }
-      } else if (protocolo || evento) {
-        TransmitirNFe(documento, tipo);
-      }
+      if (informix) LogTodas(nfe::BlocoDiagnostico(nfe::FormaDiagnostico::ArquivoInformix, documento, "", nullptr));
+      const nfe::Decisao decisao = nfe::DecidirEnvioArquivo(documento, tipo, informix);
+      if (!decisao.linha.empty()) Log(std::string(decisao.linha));
+      for (const auto& t : decisao.tipos) TransmitirNFe(documento, t);
     }
   } catch (const std::exception& e) {
     Log(std::string("Erro ao executar transmissão SOAP: ") + e.what());

@@ -1,8 +1,8 @@
 #include <string>
 
 #include "comum/Texto.h"
-#include "nfe/Documento.h"
-#include "nfe/Tags.h"
+#include "nfe/Decisoes.h"
+#include "nfe/Diagnostico.h"
 #include "run/udmKIVVW.h"
 
 namespace kiv::run {
@@ -28,28 +28,10 @@ void TdmKIVVW::GerarEmMemoria() {
       Log("Montou xml em memória: " + documento);
       const std::string chave = ObterChave(documento);
       Log("Banco: " + banco);
-      Log("---- Dados do xml ----");
-      Log("      Tag <infProt: " + std::to_string(nfe::PosicaoMarcador(documento, nfe::kMarcadorProtocolo)));
-      Log("      Tag <veicProd: " + std::to_string(nfe::PosicaoMarcador(documento, nfe::kMarcadorVeiculo)));
-      Log("      Tag <procCancNFe: " + std::to_string(nfe::PosicaoMarcador(documento, nfe::kMarcadorCancelamentoAntigo)));
-      Log("      Chave: " + chave);
-      const bool registradoE = cdsEnviados.Localizar(chave, "E");
-      Log("      NFE tipo E: " + nfe::BoolTexto(registradoE));
-      Log("---- fim dados xml----");
-
-      if (informix) {
-        // Informix dealers keep the vehicle detail or an old-style cancellation beside the invoice;
-        // only those go, and only as invoices.
-        const bool veiculoComProtocolo = nfe::MarcadorPresente(documento, nfe::kMarcadorVeiculo) &&
-                                         nfe::MarcadorPresente(documento, nfe::kMarcadorProtocolo);
-        if (!registradoE &&
-            (veiculoComProtocolo || nfe::MarcadorPresente(documento, nfe::kMarcadorCancelamentoAntigo))) {
-          Log("Entrou teste informix");
-          TransmitirNFe(documento, "E");
-        }
-      } else {
-        for (const auto& tipo : DecidirEnvio(documento, chave)) TransmitirNFe(documento, tipo);
-      }
+      LogTodas(nfe::BlocoDiagnostico(nfe::FormaDiagnostico::Memoria, documento, chave, ConsultaEnviados()));
+      const nfe::Decisao decisao = nfe::DecidirEnvioMemoria(documento, chave, informix, ConsultaEnviados());
+      if (!decisao.linha.empty()) Log(std::string(decisao.linha));
+      for (const auto& tipo : decisao.tipos) TransmitirNFe(documento, tipo);
     } catch (const std::exception& e) {
       Log(std::string("Erro de envio de XML Soap : ") + e.what());
     }

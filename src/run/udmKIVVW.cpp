@@ -125,10 +125,12 @@ std::string TdmKIVVW::MontarXml() {
 
 std::string TdmKIVVW::ObterChave(const std::string& documento) const { return nfe::ObterChave(documento); }
 
+nfe::ConsultaRegistro TdmKIVVW::ConsultaEnviados() const {
+  return [this](const std::string& k, const std::string& t) { return cdsEnviados.Localizar(k, t); };
+}
+
 std::vector<std::string> TdmKIVVW::DecidirEnvio(const std::string& documento, const std::string& chave) {
-  return nfe::DecidirEnvio(documento, chave, [this](const std::string& k, const std::string& t) {
-    return cdsEnviados.Localizar(k, t);
-  });
+  return nfe::DecidirEnvio(documento, chave, ConsultaEnviados());
 }
 
 std::string TdmKIVVW::MontarDocumento(const std::string& documento, const std::string& tipo) {

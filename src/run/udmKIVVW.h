@@ -8,6 +8,7 @@
 #include "config/KIVSchema.h"
 #include "db/Conjunto.h"
 #include "db/KIVConexao.h"
+#include "nfe/Decisoes.h"
 #include "run/RegistroEnviados.h"
 #include "soap/HTTPReqResp.h"
 
@@ -61,6 +62,11 @@ class TdmKIVVW {
   bool AbrirSelecao();
   bool TipoInformix() const;
   void Log(std::string linha) { FMensagens.push_back(std::move(linha)); }
+  void LogTodas(std::vector<std::string> linhas) {
+    for (auto& l : linhas) FMensagens.push_back(std::move(l));
+  }
+  // The register lookup the decisions take.
+  nfe::ConsultaRegistro ConsultaEnviados() const;
 
   // Components.
   db::TConexao* sdsNFe = nullptr;  // the selection command's connection

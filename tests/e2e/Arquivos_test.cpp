@@ -186,5 +186,37 @@ TEST_F(Arquivos, AListedFileRemovedBeforeItIsSentStopsTheRestWithOneLine) {
   EXPECT_EQ(NaPasta(saida), (std::set<std::string>{"e_488.xml", "e_26.xml"}));
 }
 
+// An invoice accepted in the morning whose cancellation reaches the dealer's table later the same
+// day: the second run writes only the c_ file and delivers it as a cancellation.
+TEST_F(Arquivos, ACancellationOfAnInvoiceAcceptedEarlierTheSameDayGoesAloneAsKindC) {
+  auto& servico = Servico();
+  const std::string saida = pasta / "saida";
+  std::filesystem::create_directory(saida);
+  Banco({{"46320", N400()}});
+  const std::string job = EscreverJob(JobArquivos(servico.Url(), saida, "@NUMERO@.xml"));
+  const auto primeira = Rodar(job);
+  ASSERT_EQ(primeira.status, 0);
+  EXPECT_EQ(Quantas(primeira.linhas, "Entrou teste 3"), 1u);
+  ASSERT_EQ(Registro(), (Pares{{K400, "E"}}));
+
+  std::filesystem::remove(pasta / "dms.fdb");
+  std::filesystem::remove(saida + "/e_46320.xml");
+  servico.Limpar();
+  const Documento d = Doc("n400+evento", N400ComEvento(), K400);
+  Banco({{"46320", N400ComEvento()}});
+  const auto segunda = Rodar(job);
+
+  Linhas esperado = BlocoArquivo(saida, "46320.xml", d, false, true);
+  Mais(esperado, {"Entrou teste 2", "Preparando para enviar arquivos. 1 arquivos a serem enviados",
+                  "Arquivo Carregado: {n400+evento}", "Banco: FIREBIRD"});
+  Mais(esperado, Envio(K400, servico.Url()));
+  ASSERT_GE(segunda.linhas.size(), esperado.size());
+  EXPECT_EQ(Linhas(segunda.linhas.end() - esperado.size(), segunda.linhas.end()), esperado);
+  EXPECT_EQ(segunda.status, 0);
+  EXPECT_EQ(NaPasta(saida), (std::set<std::string>{"c_46320.xml"}));
+  EXPECT_EQ(Entregas(servico), (std::vector<Par>{{K400, "C"}}));
+  EXPECT_EQ(Registro(), (Pares{{K400, "E"}, {K400, "C"}}));
+}
+
 }  // namespace
 }  // namespace kiv::e2e

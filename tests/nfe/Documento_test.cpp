@@ -55,42 +55,6 @@ TEST(Marcadores, ContamDaSegundaPosicao) {
   }
 }
 
-TEST(DecidirEnvio, TabelaDeDecisao) {
-  const std::string comEvento = "<nfeProc><protNFe><infProt/></protNFe></nfeProc><procEventoNFe/>";
-  const std::string semEvento = "<nfeProc><protNFe><infProt/></protNFe></nfeProc>";
-  using Tipos = std::vector<std::string>;
-  struct Caso {
-    const char* nome;
-    std::string documento;
-    bool rE, rC;
-    Tipos tipos;
-  };
-  const std::vector<Caso> casos = {
-      {"evento, nada enviado", comEvento, false, false, {"E", "C"}},
-      {"evento, E enviado", comEvento, true, false, {"C"}},
-      {"evento, C enviado", comEvento, false, true, {"E"}},
-      {"evento, ambos enviados", comEvento, true, true, {}},
-      {"sem evento, nada enviado", semEvento, false, false, {"E"}},
-      {"sem evento, C enviado", semEvento, false, true, {"E"}},
-      {"sem evento, E enviado", semEvento, true, false, {}},
-      {"sem evento, ambos enviados", semEvento, true, true, {}},
-      // what counts as carrying an event
-      {"evento sem protocolo", "<a/><procEventoNFe/>", false, false, {"E"}},
-      {"evento só na tag de fim", "<a><infProt/></procEventoNFe>", false, false, {"E", "C"}},
-      {"protocolo na posição 1", "<infProt/><procEventoNFe/>", false, false, {"E"}},
-      {"documento vazio", "", false, false, {"E"}},
-  };
-  const std::string chave = "K1";
-  for (const auto& c : casos) {
-    std::set<std::pair<std::string, std::string>> registro;
-    if (c.rE) registro.insert({chave, "E"});
-    if (c.rC) registro.insert({chave, "C"});
-    registro.insert({"outra", "E"});
-    const auto contem = [&](const std::string& k, const std::string& t) { return registro.count({k, t}) > 0; };
-    EXPECT_EQ(DecidirEnvio(c.documento, chave, contem), c.tipos) << c.nome;
-  }
-}
-
 // An nfeProc whose NFe holds `conteudo` (the infNFe and whatever surrounds it).
 std::string Processado(const std::string& conteudo) {
   return "<nfeProc versao=\"9.99\" xmlns=\"" + NS + "\"><NFe xmlns=\"" + NS + "\">" + conteudo +
