@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <libxml/parser.h>
 #include <libxml/tree.h>
@@ -14,6 +13,7 @@
 
 #include "comum/Texto.h"
 #include "config/NoXml.h"
+#include "platform/Descritor.h"
 
 namespace kiv::config {
 namespace {
@@ -81,27 +81,21 @@ std::string LerArquivoConfiguracao(const std::string& caminho) {
   auto falha = [&](const std::string& motivo) { return ErroConfiguracao(MensagemDoLeitor(motivo + ": " + caminho, 0, {})); };
   // Non-blocking, so that a named pipe in place of the file fails below instead of waiting for a
   // writer; a regular file reads the same either way.
-  const int fd = open(caminho.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) throw falha(std::strerror(errno));
-  struct Fecha {
-    int fd;
-    ~Fecha() { close(fd); }
-  } fecha{fd};
+  plataforma::Descritor arquivo(plataforma::AbrirArquivo(caminho, O_RDONLY | O_NONBLOCK));
+  if (!arquivo.Valido()) throw falha(std::strerror(errno));
   struct stat info {};
-  if (fstat(fd, &info) != 0) throw falha(std::strerror(errno));
+  if (fstat(arquivo.fd(), &info) != 0) throw falha(std::strerror(errno));
   if (S_ISDIR(info.st_mode)) throw falha(std::strerror(EISDIR));
   if (!S_ISREG(info.st_mode)) throw falha("Not a regular file");
-  if (info.st_size > kTamanhoMaximo) throw falha("File too large for a configuration (" + std::to_string(info.st_size) + " bytes)");
-  std::string conteudo(static_cast<size_t>(info.st_size), '\0');
-  size_t lidos = 0;
-  while (lidos < conteudo.size()) {
-    const ssize_t n = read(fd, conteudo.data() + lidos, conteudo.size() - lidos);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) throw falha(std::strerror(errno));
-    if (n == 0) break;
-    lidos += static_cast<size_t>(n);
-  }
-  conteudo.resize(lidos);
+  const auto tamanhoExcessivo = [&](off_t tamanho) {
+    return falha("File too large for a configuration (" + std::to_string(tamanho) + " bytes)");
+  };
+  if (info.st_size > kTamanhoMaximo) throw tamanhoExcessivo(info.st_size);
+  std::string conteudo;
+  conteudo.reserve(static_cast<size_t>(info.st_size));
+  if (const int erro = plataforma::LerAteOFim(arquivo.fd(), conteudo)) throw falha(std::strerror(erro));
+  // A file that grew while it was read.
+  if (conteudo.size() > static_cast<size_t>(kTamanhoMaximo)) throw tamanhoExcessivo(static_cast<off_t>(conteudo.size()));
   return conteudo;
 }
 

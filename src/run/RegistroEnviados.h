@@ -33,16 +33,6 @@ inline constexpr TCampoEnviados stfEnviadosTIPO{"TIPO", 1};
 inline constexpr TCampoEnviados stfEnviadosStatus{"STATUS", 3};
 inline constexpr TCampoEnviados stfEnviadosDESCRICAO{"DESCRICAO", 100};
 
-// The table's order: ascending on CHAVE_NFE alone, not unique, case-sensitive. Entries with the
-// same key follow in TIPO order.
-struct TIndiceEnviados {
-  std::string_view nome;
-  std::string_view campos;
-  bool unico;
-  bool ignoraCaso;
-};
-inline constexpr TIndiceEnviados IDX_CHAVE{"IDX_CHAVE", "CHAVE_NFE", false, false};
-
 // One accepted delivery.
 struct TEntradaEnviada {
   std::string chave, tipo, status, descricao;
