@@ -12,6 +12,8 @@
 
 #include "platform/Regional.h"
 #include "platform/Relogio.h"
+#include "platform/Sinais.h"
+#include "run/Interrupcao.h"
 #include "run/udmKIVVW.h"
 
 namespace kiv::package {
@@ -52,6 +54,8 @@ std::string CarimboDeHora() {
 std::vector<std::string> LinhasDoPacote(const std::string& caminho) noexcept {
   try {
     std::lock_guard lock(guardaExecuta);
+    // Stop signals end the run at its next safe point, for the run only.
+    const plataforma::SinaisDeParada sinais;
     std::vector<std::string> log;
     log.emplace_back();
     log.emplace_back(51, '-');
@@ -60,9 +64,16 @@ std::vector<std::string> LinhasDoPacote(const std::string& caminho) noexcept {
       if (!dmKIVVW) dmKIVVW = std::make_unique<run::TdmKIVVW>();
       dmKIVVW->ExecutaIntegracao(caminho);
       auto mensagens = dmKIVVW->TomarMensagens();
-      log.reserve(log.size() + mensagens.size() + 2);
+      log.reserve(log.size() + mensagens.size() + 3);
       std::move(mensagens.begin(), mensagens.end(), std::back_inserter(log));
       LiberarModulo();
+    } catch (const run::ExecucaoInterrompida&) {
+      // Stopped while waiting; the signal's line below says why.
+      try {
+        LiberarModulo();
+      } catch (...) {
+        log.push_back("Erro ao executar pacote: " + MensagemDe(std::current_exception()));
+      }
     } catch (...) {
       log.push_back("Erro ao executar pacote: " + MensagemDe(std::current_exception()));
       // A failed run still writes the deliveries it recorded; a failure doing so is reported too.
@@ -72,6 +83,7 @@ std::vector<std::string> LinhasDoPacote(const std::string& caminho) noexcept {
         log.push_back("Erro ao executar pacote: " + MensagemDe(std::current_exception()));
       }
     }
+    if (const int sinal = plataforma::SinalDeParada()) log.push_back(run::LinhaDeInterrupcao(sinal));
     log.push_back("Finalizando transferência de arquivos: " + CarimboDeHora());
     return log;
   } catch (...) {

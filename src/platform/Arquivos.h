@@ -1,8 +1,15 @@
 #pragma once
 // File-system calls the register needs: folders, whole-file reads, crash-safe replacement of a
-// file and an exclusive lock shared with other processes. Failures are std::system_error whose
+// file and exclusive locks shared with other processes. None of them follows a symbolic link at
+// the name it works on (a link planted in the Work folder must not make the job write or read
+// another file), while the folders on the way may be links. Failures are std::system_error whose
 // message names the path and the system's reason.
+#include <sys/types.h>
+
+#include <chrono>
+#include <functional>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
@@ -17,23 +24,56 @@ void CriarPastas(const std::string& pasta);
 // Proves that files can be created in the folder: creates a probe file and removes it.
 void ProvarEscrita(const std::string& pasta);
 
-// Whether something exists at the path (a broken symbolic link counts as absent).
+// Whether something exists at the path; a symbolic link counts, even a broken one.
 bool Existe(const std::string& caminho);
 
-// The whole content of a file, or std::nullopt when there is no file at the path.
+// The whole content of the regular file at the path, or std::nullopt when there is nothing there.
+// A symbolic link, a folder, a pipe or a device at the path fails.
 std::optional<std::string> LerSeExistir(const std::string& caminho);
 
 // Replaces the file with `conteudo` so that a crash or a full disk leaves either the old file or
-// the whole new one: writes `caminho` + ".tmp", flushes it to disk, renames it over the file and
-// flushes the folder. Writers of the same file must be serialised (TravaExclusiva); the temporary
-// name is fixed so that a writer killed half-way leaves no more than one stale file behind.
+// the whole new one: writes a new temporary file of a unique name beside it (created exclusively,
+// never through a link), flushes it to disk, renames it over the file and flushes the folder.
+// Whatever is at the path, a link included, is replaced, never written through.
 void SubstituirArquivo(const std::string& caminho, std::string_view conteudo);
+
+// Removes the temporary files SubstituirArquivo left beside `caminho` when a writer was killed
+// half-way (names beginning with the file's name and a dot, ending in ".tmp"). Only the caller
+// that holds the file's writers' lock may call it. Returns how many it removed.
+size_t RemoverTemporariosAbandonados(const std::string& caminho);
+
+// The system calls of SubstituirArquivo, behind an interface a test can replace to see their
+// order and to make any one of them fail. Each returns what the system call returns, with errno.
+class ChamadasArquivo {
+ public:
+  virtual ~ChamadasArquivo() = default;
+  virtual int Abrir(const char* caminho, int flags, mode_t modo);
+  virtual ssize_t Escrever(int fd, const void* dados, size_t n);
+  virtual int Sincronizar(int fd);
+  virtual int Fechar(int fd);
+  virtual int Renomear(const char* de, const char* para);
+  virtual int Remover(const char* caminho);
+};
+
+// The calls SubstituirArquivo makes from now on; nullptr restores the system's.
+void DefinirChamadasArquivo(ChamadasArquivo* chamadas);
+
+// A lock that another holder kept for longer than the caller would wait.
+class TravaOcupada : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
 
 // An exclusive flock on a lock file (created when missing), held for the object's life. It
 // excludes other processes and other holders in this process alike.
 class TravaExclusiva {
  public:
-  explicit TravaExclusiva(const std::string& caminho);  // blocks until the lock is granted
+  // Waits as long as it takes.
+  explicit TravaExclusiva(const std::string& caminho);
+  // Waits at most `limite`, then throws TravaOcupada; `desistir`, asked while waiting, may end
+  // the wait early by throwing.
+  TravaExclusiva(const std::string& caminho, std::chrono::milliseconds limite,
+                 const std::function<void()>& desistir = {});
   ~TravaExclusiva();
   TravaExclusiva(TravaExclusiva&& outra) noexcept;
   TravaExclusiva& operator=(TravaExclusiva&& outra) noexcept;

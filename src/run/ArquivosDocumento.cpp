@@ -6,6 +6,7 @@
 #include "nfe/Decisoes.h"
 #include "nfe/Diagnostico.h"
 #include "platform/ArquivosTexto.h"
+#include "run/Interrupcao.h"
 #include "run/udmKIVVW.h"
 
 namespace kiv::run {
@@ -34,7 +35,7 @@ void TdmKIVVW::GravarArquivos() {
   cdsNFe.Primeiro();
   Log("Localizou " + std::to_string(cdsNFe.ContaRegistros()) + " notas");
 
-  for (; !cdsNFe.Eof(); cdsNFe.Proximo()) {
+  for (; !cdsNFe.Eof() && !ParadaPedida(); cdsNFe.Proximo()) {
     std::string nomeE;
     std::string nomeC;
     std::string documento;
@@ -74,6 +75,7 @@ void TdmKIVVW::EnviarArquivos() {
   try {
     const std::string pasta = ISChema->Origem()->Result()->Destino();
     for (const auto& caminho : FArqGerados) {
+      if (ParadaPedida()) break;
       const std::string documento = plataforma::LerTextoComLinhasCRLF(caminho);
       Log("Arquivo Carregado: " + documento);
       const std::string tipo = nfe::TipoDoArquivo(caminho, pasta);
@@ -81,7 +83,8 @@ void TdmKIVVW::EnviarArquivos() {
       if (informix) LogTodas(nfe::BlocoDiagnostico(nfe::FormaDiagnostico::ArquivoInformix, documento, "", nullptr));
       const nfe::Decisao decisao = nfe::DecidirEnvioArquivo(documento, tipo, informix);
       if (!decisao.linha.empty()) Log(std::string(decisao.linha));
-      for (const auto& t : decisao.tipos) TransmitirNFe(documento, t);
+      for (const auto& t : decisao.tipos)
+        if (!ParadaPedida()) TransmitirNFe(documento, t);
     }
   } catch (const std::exception& e) {
     Log(std::string("Erro ao executar transmissão SOAP: ") + e.what());

@@ -3,6 +3,7 @@
 #include "comum/Texto.h"
 #include "nfe/Decisoes.h"
 #include "nfe/Diagnostico.h"
+#include "run/Interrupcao.h"
 #include "run/udmKIVVW.h"
 
 namespace kiv::run {
@@ -16,7 +17,7 @@ void TdmKIVVW::GerarEmMemoria() {
   const std::string banco = MaiusculasAscii(oBD->Tipo());
   const bool informix = TipoInformix();
 
-  for (; !cdsNFe.Eof(); cdsNFe.Proximo()) {
+  for (; !cdsNFe.Eof() && !ParadaPedida(); cdsNFe.Proximo()) {
     std::string documento;
     try {
       documento = MontarXml();
@@ -31,7 +32,8 @@ void TdmKIVVW::GerarEmMemoria() {
       LogTodas(nfe::BlocoDiagnostico(nfe::FormaDiagnostico::Memoria, documento, chave, ConsultaEnviados()));
       const nfe::Decisao decisao = nfe::DecidirEnvioMemoria(documento, chave, informix, ConsultaEnviados());
       if (!decisao.linha.empty()) Log(std::string(decisao.linha));
-      for (const auto& tipo : decisao.tipos) TransmitirNFe(documento, tipo);
+      for (const auto& tipo : decisao.tipos)
+        if (!ParadaPedida()) TransmitirNFe(documento, tipo);
     } catch (const std::exception& e) {
       Log(std::string("Erro de envio de XML Soap : ") + e.what());
     }

@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "comum/Limites.h"
 #include "platform/Arquivos.h"
 #include "platform/PaginaCodigo.h"
 
@@ -295,6 +296,9 @@ struct TRegistroEnviados::Estado {
   // them, no one else has written it and a save need not read it again.
   std::optional<std::string> conteudoConhecido;
   std::optional<Relogio::time_point> ultimaGravacao;
+  bool temporariosVistos = false;
+  // The Work folder reserved for this run until its register is written (OpcoesPreparo).
+  std::optional<plataforma::TravaExclusiva> reserva;  // writers killed half-way leave temporary files: removed once
 };
 
 TRegistroEnviados::TRegistroEnviados() : estado_(std::make_unique<Estado>()) {}
@@ -307,16 +311,28 @@ TRegistroEnviados::~TRegistroEnviados() {
   }
 }
 
-void TRegistroEnviados::Preparar(const std::string& pastaWork, const std::string& arquivo) {
+void TRegistroEnviados::Preparar(const std::string& pastaWork, const std::string& arquivo,
+                                 const OpcoesPreparo& opcoes) {
   estado_ = std::make_unique<Estado>();
   const std::string trava = plataforma::PastaDe(arquivo) + "/NfeEnvVW.lock";
+  const std::string travaExecucao = pastaWork + "/NfeEnvVW.execucao.lock";
   // Without a folder the run can write and lock, every acceptance of the run would be lost at
   // its end.
+  std::optional<plataforma::TravaExclusiva> reserva;
   try {
     plataforma::CriarPastas(pastaWork);
     plataforma::ProvarEscrita(pastaWork);
-    plataforma::TravaExclusiva prova(trava);
-  } catch (const std::exception& e) {
+    if (opcoes.reservarPasta) {
+      try {
+        reserva.emplace(travaExecucao, LimitesAtuais().esperaExecucao, opcoes.desistir);
+      } catch (const plataforma::TravaOcupada& e) {
+        throw std::runtime_error("Pasta de trabalho " + pastaWork + " em uso por outra execução do pacote: " + e.what());
+      }
+    }
+    plataforma::TravaExclusiva prova(trava, LimitesAtuais().esperaTravaRegistro);
+  } catch (const std::system_error& e) {
+    throw std::runtime_error("Pasta de trabalho " + pastaWork + " não pode ser usada: " + e.what());
+  } catch (const plataforma::TravaOcupada& e) {
     throw std::runtime_error("Pasta de trabalho " + pastaWork + " não pode ser usada: " + e.what());
   }
 
@@ -325,7 +341,8 @@ void TRegistroEnviados::Preparar(const std::string& pastaWork, const std::string
   try {
     conteudo = plataforma::LerSeExistir(arquivo);
   } catch (const std::system_error& e) {
-    throw std::runtime_error(falhaCarga + e.code().message());
+    const bool link = e.code() == std::errc::too_many_symbolic_link_levels;
+    throw std::runtime_error(falhaCarga + (link ? "é um link simbólico, que não é seguido" : e.code().message()));
   }
   Tabela tabela;
   if (conteudo) {
@@ -338,6 +355,7 @@ void TRegistroEnviados::Preparar(const std::string& pastaWork, const std::string
 
   estado_->arquivo = arquivo;
   estado_->trava = trava;
+  estado_->reserva = std::move(reserva);
   estado_->tabela = std::move(tabela);
   estado_->conteudoConhecido = std::move(conteudo);
   estado_->aberto = true;
@@ -381,11 +399,22 @@ void TRegistroEnviados::Registrar(const std::string& chave, const std::string& t
   e.pendente = true;
   const auto agora = Relogio::now();
   if (e.ultimaGravacao && agora - *e.ultimaGravacao < kIntervaloGravacao) return;
-  e.ultimaGravacao = agora;
+  GravarAgora();
+}
+
+void TRegistroEnviados::Manter() {
+  auto& e = *estado_;
+  if (!e.aberto || !e.pendente) return;
+  if (e.ultimaGravacao && Relogio::now() - *e.ultimaGravacao < kIntervaloGravacao) return;
+  GravarAgora();
+}
+
+void TRegistroEnviados::GravarAgora() {
+  estado_->ultimaGravacao = Relogio::now();
   try {
     Gravar();
   } catch (const std::exception&) {
-    // The entry stays pending: the next write retries it, and Fechar() reports a lasting failure.
+    // The entries stay pending: the next write retries them, and Fechar() reports a lasting failure.
   }
 }
 
@@ -393,6 +422,11 @@ void TRegistroEnviados::Fechar() {
   auto& e = *estado_;
   if (!e.aberto) return;
   e.aberto = false;
+  // The folder is given back whether the last write worked or not.
+  struct Devolver {
+    std::optional<plataforma::TravaExclusiva>& reserva;
+    ~Devolver() { reserva.reset(); }
+  } devolver{e.reserva};
   if (e.pendente || !plataforma::Existe(e.arquivo)) Gravar();
 }
 
@@ -401,7 +435,11 @@ void TRegistroEnviados::Fechar() {
 void TRegistroEnviados::Gravar() {
   auto& e = *estado_;
   try {
-    plataforma::TravaExclusiva trava(e.trava);
+    plataforma::TravaExclusiva trava(e.trava, LimitesAtuais().esperaTravaRegistro);
+    if (!e.temporariosVistos) {
+      plataforma::RemoverTemporariosAbandonados(e.arquivo);
+      e.temporariosVistos = true;
+    }
     if (auto conteudo = plataforma::LerSeExistir(e.arquivo)) {
       if (conteudo != e.conteudoConhecido) {
         Tabela noDisco;

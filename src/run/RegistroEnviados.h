@@ -2,6 +2,7 @@
 // cdsEnviados: the day's register of deliveries the web service accepted, looked up by the pair
 // (access key, document kind) and kept in one XML data-packet file per day in the Work folder.
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -39,6 +40,16 @@ struct TEntradaEnviada {
   bool operator==(const TEntradaEnviada&) const = default;
 };
 
+// How a run sets its register up.
+struct OpcoesPreparo {
+  // Reserve the Work folder for this run until Fechar() has written the register: another run of
+  // the folder waits (at most LimitesAtuais().esperaExecucao) before it even loads the file, so it
+  // sees everything this run recorded.
+  bool reservarPasta = false;
+  // Asked while waiting for the folder; may end the wait by throwing (a stop signal).
+  std::function<void()> desistir;
+};
+
 class TRegistroEnviados {
  public:
   TRegistroEnviados();
@@ -46,10 +57,11 @@ class TRegistroEnviados {
   TRegistroEnviados(const TRegistroEnviados&) = delete;
   TRegistroEnviados& operator=(const TRegistroEnviados&) = delete;
 
-  // Set-up for a run: makes sure the Work folder exists, can be written and its lock file
-  // taken, names the file, starts empty and loads the file when it exists. Throws std::runtime_error naming the folder
+  // Set-up for a run: makes sure the Work folder exists, can be written and its save lock taken
+  // (waiting for another writer at most LimitesAtuais().esperaTravaRegistro), names the file,
+  // starts empty and loads the file when it exists. Throws std::runtime_error naming the folder
   // or the file; the register then stays closed and the file untouched.
-  void Preparar(const std::string& pastaWork, const std::string& arquivo);
+  void Preparar(const std::string& pastaWork, const std::string& arquivo, const OpcoesPreparo& opcoes = {});
 
   // Whether the register holds the pair, exact and case-sensitive.
   bool Localizar(const std::string& chave, const std::string& tipo) const;
@@ -64,6 +76,10 @@ class TRegistroEnviados {
   void Registrar(const std::string& chave, const std::string& tipo, const std::string& status,
                  const std::string& descricao);
 
+  // Writes the recordings not yet in the file once the last write is a second old; called while
+  // the run waits for the web service, so an acceptance does not wait in memory for the next one.
+  void Manter();
+
   // Writes the file when the content changed or the file does not exist yet, then closes.
   // Throws std::runtime_error when the file cannot be written. Does nothing when not open.
   void Fechar();
@@ -74,6 +90,7 @@ class TRegistroEnviados {
  private:
   struct Estado;
   void Gravar();
+  void GravarAgora();  // Gravar(), a failure left for a later write
   std::unique_ptr<Estado> estado_;
 };
 

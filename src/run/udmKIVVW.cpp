@@ -7,13 +7,18 @@
 #include "nfe/Documento.h"
 #include "nfe/Tags.h"
 #include "platform/Relogio.h"
+#include "run/Interrupcao.h"
 
 namespace kiv::run {
 
 TdmKIVVW::TdmKIVVW()
     : HTTPReqResp(std::make_unique<soap::THTTPReqResp>()),
       ISChema(config::NovaSelecao()),
-      oBD(std::make_unique<db::TBD>()) {}
+      oBD(std::make_unique<db::TBD>()) {
+  // While an answer is awaited, acceptances already received still reach the file within about
+  // a second.
+  HTTPReqResp->SetAoEsperar([this] { cdsEnviados.Manter(); });
+}
 
 TdmKIVVW::~TdmKIVVW() {
   if (liberado_) return;
@@ -39,17 +44,22 @@ void TdmKIVVW::Liberar() {
 bool TdmKIVVW::TipoInformix() const { return MaiusculasAscii(oBD->Tipo()) == "INFORMIX"; }
 
 void TdmKIVVW::ExecutaIntegracao(const std::string& pConfiguracao) {
-  if (!LerConfiguracao(pConfiguracao)) return;
-  if (!ConectarBanco()) return;
+  // A stop signal ends the run between its steps; the signal's line is written by the caller.
+  if (!LerConfiguracao(pConfiguracao) || ParadaPedida()) return;
+  const bool conectado = ConectarBanco();
+  // The embedded Firebird engine installs its own signal handlers at its first attach.
+  plataforma::SinaisDeParada::Reafirmar();
+  if (!conectado || ParadaPedida()) return;
   sdsNFe = &oBD->Conexao();
   std::string comando;
-  if (!ObterComando(comando)) return;
+  if (!ObterComando(comando) || ParadaPedida()) return;
   PrepararRegistro(pConfiguracao);
   cdsNFeCommandText = comando;
-  if (!AbrirSelecao()) return;
+  if (!AbrirSelecao() || ParadaPedida()) return;
 
   if (ISChema->Origem()->Result()->Tipo() == "FileSystem") {
     GravarArquivos();
+    if (ParadaPedida()) return;
     if (!FArqGerados.empty())
       EnviarArquivos();
     else
@@ -95,7 +105,14 @@ bool TdmKIVVW::ObterComando(std::string& comando) {
 void TdmKIVVW::PrepararRegistro(const std::string& pConfiguracao) {
   sPvWork = PastaWork(pConfiguracao);
   sPvNfeEnviadas = ArquivoRegistro(sPvWork, plataforma::Agora());
-  cdsEnviados.Preparar(sPvWork, sPvNfeEnviadas);
+  // The Work folder is this run's until its register is written: a second run of the folder
+  // waits here, before it loads the register, so it never delivers what this one delivers.
+  run::OpcoesPreparo opcoes;
+  opcoes.reservarPasta = true;
+  opcoes.desistir = [] {
+    if (ParadaPedida()) throw ExecucaoInterrompida("aguardando a pasta de trabalho");
+  };
+  cdsEnviados.Preparar(sPvWork, sPvNfeEnviadas, opcoes);
 }
 
 bool TdmKIVVW::AbrirSelecao() {

@@ -3,10 +3,13 @@
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <cstring>
 #include <mutex>
 
+#include "comum/Limites.h"
 #include "comum/Texto.h"
 #include "platform/PaginaCodigo.h"
+#include "platform/Sinais.h"
 
 namespace kiv::soap {
 namespace {
@@ -14,13 +17,25 @@ namespace {
 // A reply larger than this is refused rather than held in memory.
 constexpr size_t kMaximoResposta = size_t{64} << 20;
 
+// A kept-alive connection idle for longer than this is not reused: a server that closes idle
+// connections (Apache does after 5 s) might close it just as the next request goes out.
+constexpr long kIdadeMaximaConexaoSegundos = 4;
+
+// How long a wait for the network lasts before the run looks at its own business again (the
+// register's pending writes); a stop signal wakes the wait at once.
+constexpr int kEsperaMs = 250;
+
 struct LiberaCurl {
   void operator()(CURL* c) const { curl_easy_cleanup(c); }
+};
+struct LiberaMulti {
+  void operator()(CURLM* m) const { curl_multi_cleanup(m); }
 };
 struct LiberaLista {
   void operator()(curl_slist* l) const { curl_slist_free_all(l); }
 };
 using Curl = std::unique_ptr<CURL, LiberaCurl>;
+using Multi = std::unique_ptr<CURLM, LiberaMulti>;
 using ListaCabecalhos = std::unique_ptr<curl_slist, LiberaLista>;
 
 template <typename T>
@@ -116,6 +131,7 @@ std::string DecodificarResposta(std::string_view bytes, std::string_view tipoCon
 }
 
 struct THTTPReqResp::Estado {
+  Multi multi;  // before the easy handle, so it is cleaned up after it
   Curl curl;
   ListaCabecalhos cabecalhos;
   char erro[CURL_ERROR_SIZE] = {};
@@ -125,6 +141,55 @@ struct THTTPReqResp::Estado {
   std::string resposta;
   std::string textoStatus;
   bool excedeu = false;
+  std::string_view corpo;  // the request body libcurl is reading
+  std::function<void()> aoEsperar;
+
+  // libcurl reads the body through this function and cannot rewind it: when a kept-alive
+  // connection dies after the request went out, libcurl's own retry fails instead of posting the
+  // document a second time.
+  static size_t Ler(char* destino, size_t tamanho, size_t n, void* usuario) {
+    auto* e = static_cast<Estado*>(usuario);
+    const size_t quanto = std::min(tamanho * n, e->corpo.size());
+    std::memcpy(destino, e->corpo.data(), quanto);
+    e->corpo.remove_prefix(quanto);
+    return quanto;
+  }
+
+  // Runs one exchange through the multi interface, on this thread: between waits for the network
+  // the run's own work gets its turn, and a stop signal ends the wait at once.
+  CURLcode Transferir() {
+    CURL* c = curl.get();
+    CURLM* m = multi.get();
+    const CURLMcode adicionado = curl_multi_add_handle(m, c);
+    if (adicionado != CURLM_OK) throw ErroHTTP(curl_multi_strerror(adicionado));
+    struct Retirar {
+      CURLM* m;
+      CURL* c;
+      ~Retirar() { curl_multi_remove_handle(m, c); }
+    } retirar{m, c};
+    for (;;) {
+      int ativas = 0;
+      const CURLMcode mc = curl_multi_perform(m, &ativas);
+      if (mc != CURLM_OK) throw ErroHTTP(curl_multi_strerror(mc));
+      if (ativas == 0) break;
+      // A second stop signal: the exchange in flight is not waited for.
+      if (plataforma::SinaisDeParadaRecebidos() >= 2)
+        throw ErroHTTP("Transmissão interrompida pelo sinal " + plataforma::NomeDoSinal(plataforma::SinalDeParada()));
+      if (aoEsperar) aoEsperar();
+      curl_waitfd aviso{};
+      aviso.fd = plataforma::DescritorDeAvisoDeParada();
+      aviso.events = CURL_WAIT_POLLIN;
+      const bool comAviso = aviso.fd >= 0;
+      const CURLMcode espera = curl_multi_poll(m, comAviso ? &aviso : nullptr, comAviso ? 1 : 0, kEsperaMs, nullptr);
+      if (espera != CURLM_OK) throw ErroHTTP(curl_multi_strerror(espera));
+      if (comAviso && aviso.revents) plataforma::AvisoLido();
+    }
+    CURLcode resultado = CURLE_OK;
+    int restantes = 0;
+    while (CURLMsg* msg = curl_multi_info_read(m, &restantes))
+      if (msg->msg == CURLMSG_DONE && msg->easy_handle == c) resultado = msg->data.result;
+    return resultado;
+  }
 
   static size_t Escrever(char* dados, size_t, size_t n, void* usuario) {
     auto* e = static_cast<Estado*>(usuario);
@@ -169,8 +234,9 @@ struct THTTPReqResp::Estado {
 
 THTTPReqResp::THTTPReqResp() : estado_(std::make_unique<Estado>()) {
   IniciarCurl();
+  estado_->multi.reset(curl_multi_init());
   estado_->curl.reset(curl_easy_init());
-  if (!estado_->curl) throw ErroHTTP("libcurl could not create a handle");
+  if (!estado_->curl || !estado_->multi) throw ErroHTTP("libcurl could not create a handle");
   CURL* c = estado_->curl.get();
   Definir(c, CURLOPT_ERRORBUFFER, estado_->erro);
   Definir(c, CURLOPT_NOSIGNAL, 1L);
@@ -180,12 +246,16 @@ THTTPReqResp::THTTPReqResp() : estado_(std::make_unique<Estado>()) {
   Definir(c, CURLOPT_TCP_KEEPALIVE, 1L);
   Definir(c, CURLOPT_USERAGENT, "KIVXmlVW");
   Definir(c, CURLOPT_POST, 1L);
+  Definir(c, CURLOPT_READFUNCTION, &Estado::Ler);
+  Definir(c, CURLOPT_READDATA, estado_.get());
+  Definir(c, CURLOPT_MAXAGE_CONN, kIdadeMaximaConexaoSegundos);
   Definir(c, CURLOPT_WRITEFUNCTION, &Estado::Escrever);
   Definir(c, CURLOPT_WRITEDATA, estado_.get());
   Definir(c, CURLOPT_HEADERFUNCTION, &Estado::Cabecalho);
   Definir(c, CURLOPT_HEADERDATA, estado_.get());
   // Proxies: with no CURLOPT_PROXY, libcurl reads http_proxy, https_proxy, all_proxy, no_proxy.
-  SetLimites(kLimiteConexao, kLimiteSemProgresso);
+  const Limites& limites = LimitesAtuais();
+  SetLimites(limites.conexao, limites.semProgresso, limites.totalTroca);
   estado_->MontarCabecalhos();
 }
 
@@ -211,9 +281,13 @@ void THTTPReqResp::SetSoapAction(const std::string& acao) {
 
 void THTTPReqResp::SetIgnorarErrosCertificado(bool ignorar) { estado_->ignorarCertificado = ignorar; }
 
-void THTTPReqResp::SetLimites(std::chrono::milliseconds conexao, std::chrono::milliseconds semProgresso) {
+void THTTPReqResp::SetAoEsperar(std::function<void()> aoEsperar) { estado_->aoEsperar = std::move(aoEsperar); }
+
+void THTTPReqResp::SetLimites(std::chrono::milliseconds conexao, std::chrono::milliseconds semProgresso,
+                              std::chrono::milliseconds total) {
   CURL* c = estado_->curl.get();
   Definir(c, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(conexao.count()));
+  Definir(c, CURLOPT_TIMEOUT_MS, static_cast<long>(total.count()));
   // "No progress": below one byte per second for the whole period.
   const long segundos = std::max<long>(1, static_cast<long>((semProgresso.count() + 999) / 1000));
   Definir(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
@@ -230,16 +304,20 @@ std::string THTTPReqResp::Executar(const std::string& requisicao) {
   Definir(c, CURLOPT_PROXY_SSL_VERIFYHOST, e.ignorarCertificado ? 0L : 2L);
   Definir(c, CURLOPT_URL, e.url.c_str());
   Definir(c, CURLOPT_HTTPHEADER, e.cabecalhos.get());
-  Definir(c, CURLOPT_POSTFIELDS, requisicao.data());
   Definir(c, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(requisicao.size()));
 
   e.erro[0] = '\0';
   e.resposta.clear();
   e.textoStatus.clear();
   e.excedeu = false;
-  const CURLcode r = curl_easy_perform(c);
+  e.corpo = requisicao;
+  const CURLcode r = e.Transferir();
   if (r != CURLE_OK) {
     if (e.excedeu) throw ErroHTTP("Reply larger than " + std::to_string(kMaximoResposta) + " bytes");
+    // libcurl tried to post again on a new connection because the kept-alive one died after
+    // the request went out; it could not rewind the body, so nothing was sent twice. What the
+    // server did is what it does on a new connection: it closed without a reply.
+    if (r == CURLE_SEND_FAIL_REWIND) throw ErroHTTP("Empty reply from server");
     throw ErroHTTP(e.erro[0] ? e.erro : curl_easy_strerror(r));
   }
 

@@ -2,6 +2,7 @@
 // HTTPReqResp: the one HTTP client of a run (one reused libcurl handle, so the connection to the
 // web service stays alive from one delivery to the next).
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -17,11 +18,6 @@ class ErroHTTP : public std::runtime_error {
 
 // libcurl's process-wide set-up, done once whichever thread asks first.
 void IniciarCurl();
-
-// Default bounds of one exchange: libcurl alone would wait for ever on a server that accepts the
-// connection and never answers.
-inline constexpr std::chrono::milliseconds kLimiteConexao{30'000};
-inline constexpr std::chrono::milliseconds kLimiteSemProgresso{120'000};
 
 // The reply bytes as UTF-8: by the charset the reply declares (Content-Type, else the XML
 // declaration), else as they are when they are valid UTF-8, else from the ANSI code page.
@@ -40,10 +36,21 @@ class THTTPReqResp {
   const std::string& URL() const;
   void SetSoapAction(const std::string& acao);
   void SetIgnorarErrosCertificado(bool ignorar);
-  // Bounds of one exchange: connecting, and time without progress (whole seconds, at least 1).
-  void SetLimites(std::chrono::milliseconds conexao, std::chrono::milliseconds semProgresso);
+  // Bounds of one exchange: connecting, time without progress (whole seconds, at least 1), and
+  // the whole exchange. A new object takes them from LimitesAtuais(); libcurl alone would wait
+  // for ever on a server that accepts the connection and never answers, or answers a byte at a
+  // time.
+  void SetLimites(std::chrono::milliseconds conexao, std::chrono::milliseconds semProgresso,
+                  std::chrono::milliseconds total);
+
+  // Called now and then (a few times a second) while an exchange waits for the network, on the
+  // calling thread: the run writes its recent acceptances to disk meanwhile.
+  void SetAoEsperar(std::function<void()> aoEsperar);
 
   // Posts the UTF-8 request text and returns the whole reply as UTF-8 text; throws ErroHTTP.
+  // The request goes out once: when a kept-alive connection dies after the request was sent,
+  // the exchange fails instead of being sent again. A second stop signal during a run aborts the
+  // exchange at once.
   std::string Executar(const std::string& requisicao);
 
  private:

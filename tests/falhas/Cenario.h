@@ -134,6 +134,8 @@ class Hospedeiro {
   Hospedeiro& operator=(const Hospedeiro&) = delete;
 
   void Matar() const { kill(-pid_, SIGKILL); }
+  // Sends a signal to the program alone, as a scheduler or a terminal does.
+  void Sinalizar(int sinal) const { kill(pid_, sinal); }
   void Pausar() const { kill(-pid_, SIGSTOP); }
   void Continuar() const { kill(-pid_, SIGCONT); }
 

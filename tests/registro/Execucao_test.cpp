@@ -1,11 +1,19 @@
 // The register inside a run: set up after the command is prepared, before the selection opens.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <thread>
 
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "comum/Limites.h"
 #include "db/TConexao.h"
+#include "platform/Arquivos.h"
 #include "package/Executa.h"
 #include "support/Ambiente.h"
 
@@ -70,6 +78,40 @@ TEST_F(RegistroNaExecucao, AnEmptySelectionStillLeavesTheDaysRegister) {
   const std::string arquivo = pasta / "Work/NfeEnvVW_20120315.xml";
   ASSERT_TRUE(kiv::teste::Existe(arquivo));
   EXPECT_NE(kiv::teste::LerArquivo(arquivo).find("<ROWDATA/>"), std::string::npos);
+}
+
+// Another run holds the Work folder: this one waits for it, at most its limit, before it even
+// loads the register; a stop signal ends the wait.
+TEST_F(RegistroNaExecucao, ARunWaitsForTheWorkFolderAtMostItsLimit) {
+  kiv::Limites limites;
+  limites.esperaExecucao = std::chrono::milliseconds(300);
+  kiv::DefinirLimites(limites);
+  const std::string work = pasta / "Work";
+  std::filesystem::create_directory(work);
+  {
+    const kiv::plataforma::TravaExclusiva outra(work + "/NfeEnvVW.execucao.lock");
+    const auto inicio = std::chrono::steady_clock::now();
+    EXPECT_EQ(Rodar(), std::vector<std::string>{"Erro ao executar pacote: Pasta de trabalho " + work +
+                                                " em uso por outra execução do pacote: a trava " + work +
+                                                "/NfeEnvVW.execucao.lock está ocupada há mais de 300 ms"});
+    EXPECT_GE(std::chrono::steady_clock::now() - inicio, std::chrono::milliseconds(300));
+    EXPECT_EQ(contagem->consultas, 0) << "the selection was opened";
+    EXPECT_FALSE(kiv::teste::Existe(work + "/NfeEnvVW_20120315.xml"));
+
+    limites.esperaExecucao = std::chrono::minutes(10);
+    kiv::DefinirLimites(limites);
+    std::thread sinal([] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+      kill(getpid(), SIGTERM);
+    });
+    EXPECT_EQ(Rodar(), std::vector<std::string>{"Erro: Execução interrompida pelo sinal SIGTERM"});
+    sinal.join();
+    EXPECT_EQ(contagem->consultas, 0);
+  }
+  // Once the other run is over, the folder is this run's.
+  Rodar();
+  EXPECT_EQ(contagem->consultas, 1);
+  kiv::DefinirLimites({});
 }
 
 }  // namespace

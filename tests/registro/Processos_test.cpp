@@ -7,8 +7,10 @@
 
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "run/RegistroEnviados.h"
 #include "support/Ambiente.h"
@@ -88,10 +90,19 @@ TEST_F(RegistroProcessos, ASaveKilledHalfWayLeavesAValidFile) {
   // Big enough that writing the file takes a while.
   constexpr int kBase = 20000;
   Criar(99, kBase);
-  const std::string temporario = arquivo + ".tmp";
+  // The temporary files a save writes beside the register.
+  const auto temporarios = [&] {
+    std::vector<std::string> nomes;
+    for (const auto& e : std::filesystem::directory_iterator(work)) {
+      const std::string nome = e.path().filename().string();
+      if (nome.rfind("NfeEnvVW_20120315.xml.", 0) == 0 && nome.size() > 4 && nome.substr(nome.size() - 4) == ".tmp")
+        nomes.push_back(nome);
+    }
+    return nomes;
+  };
   for (int rodada = 0; rodada < 6; ++rodada) {
     SCOPED_TRACE("round " + std::to_string(rodada));
-    std::remove(temporario.c_str());
+    for (const auto& t : temporarios()) std::filesystem::remove(work + "/" + t);
     int canal[2];
     ASSERT_EQ(pipe(canal), 0);
     const pid_t pid = Filho([&] {
@@ -111,7 +122,7 @@ TEST_F(RegistroProcessos, ASaveKilledHalfWayLeavesAValidFile) {
     while (salvas < 0 && read(canal[0], &lido, sizeof lido) == sizeof lido) salvas = lido;
     bool durante = false;
     const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!durante && std::chrono::steady_clock::now() < limite) durante = kiv::teste::Existe(temporario);
+    while (!durante && std::chrono::steady_clock::now() < limite) durante = !temporarios().empty();
     if (!durante) usleep(20000);
     usleep(static_cast<useconds_t>(rodada * 400));
     kill(pid, SIGKILL);
@@ -125,6 +136,12 @@ TEST_F(RegistroProcessos, ASaveKilledHalfWayLeavesAValidFile) {
     EXPECT_GE(registro.Quantidade(), static_cast<size_t>(kBase));
     for (int i = 0; i <= salvas; ++i) EXPECT_TRUE(registro.Localizar(Chave(rodada, i), "E")) << i;
   }
+  // The next save removes what the killed writers left behind.
+  TRegistroEnviados registro;
+  registro.Preparar(work, arquivo);
+  registro.Registrar(Chave(98, 0), "E", "100", kDescricao);
+  registro.Fechar();
+  EXPECT_TRUE(temporarios().empty());
 }
 
 TEST_F(RegistroProcessos, AFullDiskLeavesThePreviousFile) {

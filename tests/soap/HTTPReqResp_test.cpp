@@ -1,8 +1,15 @@
 #include "soap/HTTPReqResp.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
+#include <vector>
 
 #include "ServicoCompartilhado.h"
+#include "platform/Sinais.h"
 #include "soap/aakonline.h"
 
 namespace {
@@ -140,12 +147,76 @@ TEST(HTTPReqResp, AStalledServerEndsTheExchangeAfterTheLimitAndTheNextOneWorks) 
   auto& servico = Servico();
   THTTPReqResp http;
   http.SetURL(servico.Url());
-  http.SetLimites(std::chrono::milliseconds(2000), std::chrono::milliseconds(1000));
+  http.SetLimites(std::chrono::milliseconds(2000), std::chrono::milliseconds(1000), std::chrono::seconds(60));
   auto parar = Comportamento::Modo("parar");
   parar.atraso = 8;
   servico.Enfileirar({parar});
   EXPECT_NE(Falha(http).find("Operation too slow"), std::string::npos);
   EXPECT_NE(http.Executar("<x/>").find("<CodRetorno>100</CodRetorno>"), std::string::npos);
+}
+
+TEST(HTTPReqResp, ATricklingReplyIsCutAtTheTotalLimitWhileTheRunKeepsItsTurns) {
+  auto& servico = Servico();
+  THTTPReqResp http;
+  http.SetURL(servico.Url());
+  // 4 bytes a second is progress, so only the limit on the whole exchange ends it.
+  http.SetLimites(std::chrono::milliseconds(2000), std::chrono::milliseconds(1000), std::chrono::milliseconds(2500));
+  int vezes = 0;
+  http.SetAoEsperar([&] { ++vezes; });
+  servico.Enfileirar({Comportamento::Modo("gotejar")});
+  const auto inicio = std::chrono::steady_clock::now();
+  EXPECT_NE(Falha(http).find("Operation timed out after 25"), std::string::npos);
+  EXPECT_LT(std::chrono::steady_clock::now() - inicio, std::chrono::seconds(10));
+  EXPECT_GE(vezes, 4) << "the wait did not give the run its turns";
+  EXPECT_NE(http.Executar("<x/>").find("<CodRetorno>100</CodRetorno>"), std::string::npos);
+}
+
+// A kept-alive connection that the server closes after reading a request: libcurl would post the
+// same request again on a new connection; the exchange fails instead, and the next one works.
+TEST(HTTPReqResp, AConnectionThatDiesAfterTheRequestIsNeverPostedAgain) {
+  auto& servico = Servico();
+  THTTPReqResp http;
+  http.SetURL(servico.Url());
+  servico.Enfileirar({Comportamento::Modo("aceitar"), Comportamento::Modo("fechar")});
+  http.Executar("<x n=\"1\"/>");
+  EXPECT_EQ(Falha(http, "<x n=\"2\"/>"), "Empty reply from server");
+  EXPECT_NE(http.Executar("<x n=\"3\"/>").find("<CodRetorno>100</CodRetorno>"), std::string::npos);
+  std::vector<std::string> corpos;
+  for (const auto& r : servico.Requisicoes()) corpos.push_back(r.corpo);
+  EXPECT_EQ(corpos, (std::vector<std::string>{"<x n=\"1\"/>", "<x n=\"2\"/>", "<x n=\"3\"/>"}));
+  EXPECT_EQ(servico.Estado().conexoes, 2);
+}
+
+// During a run, one stop signal lets the exchange in flight finish; a second one ends it at once.
+TEST(HTTPReqResp, ASecondStopSignalAbortsTheExchangeInFlight) {
+  auto& servico = Servico();
+  for (const int sinais : {1, 2}) {
+    SCOPED_TRACE(std::to_string(sinais) + " signal(s)");
+    const kiv::plataforma::SinaisDeParada parada;
+    THTTPReqResp http;
+    http.SetURL(servico.Url());
+    auto parar = Comportamento::Modo("parar");
+    parar.atraso = 2;
+    servico.Enfileirar({parar});
+    std::thread sinalizar([sinais] {
+      for (int i = 0; i < sinais; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        kill(getpid(), SIGTERM);
+      }
+    });
+    const auto inicio = std::chrono::steady_clock::now();
+    const std::string falha = Falha(http);
+    const auto duracao = std::chrono::steady_clock::now() - inicio;
+    sinalizar.join();
+    EXPECT_EQ(kiv::plataforma::SinalDeParada(), SIGTERM);
+    if (sinais == 1) {
+      EXPECT_EQ(falha, "(no failure)");
+      EXPECT_GE(duracao, std::chrono::seconds(2));
+    } else {
+      EXPECT_EQ(falha, "Transmissão interrompida pelo sinal SIGTERM");
+      EXPECT_LT(duracao, std::chrono::milliseconds(1500));
+    }
+  }
 }
 
 TEST(HTTPReqResp, KeepsOneConnectionAliveAcrossPosts) {

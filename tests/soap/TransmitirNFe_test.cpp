@@ -138,7 +138,7 @@ TEST(TransmitirNFe, AFailedExchangeEndsTheDeliveryWithTheErrorLine) {
     SCOPED_TRACE(c.nome);
     servico.Comportar(c.comportamento);
     Modulo m(c.url);
-    m.dm.HTTPReqRespCliente().SetLimites(std::chrono::milliseconds(2000), std::chrono::milliseconds(1000));
+    m.dm.HTTPReqRespCliente().SetLimites(std::chrono::milliseconds(2000), std::chrono::milliseconds(1000), std::chrono::seconds(60));
     m.dm.TransmitirNFe(Nfe310(), "E");
     const auto& l = m.Mensagens();
     ASSERT_EQ(l.size(), 3u);

@@ -28,6 +28,7 @@ Behaviour (start-up options, or at run time through a control request):
     modo=parar      reads the request, then says nothing for `atraso` seconds (default 30),
                     then answers as aceitar if the client is still there
     modo=fechar     reads the request and closes the connection without a reply
+    modo=gotejar    accepted, but the reply body trickles out 4 bytes a second
   Overrides for any mode: codigo, mensagem ("{chave}" becomes the document's access key),
   charset (the reply's encoding), declarar (where the charset is declared: ambos, cabecalho,
   xml, nenhum), status, tipo_conteudo, corpo (the whole reply body), atraso (seconds to wait
@@ -74,6 +75,7 @@ PADROES = {
     "latin1": {"codigo": "100", "mensagem": "Recepção concluída, não há pendências", "charset": "ISO-8859-1"},
     "parar": {"atraso": "30"},
     "fechar": {},
+    "gotejar": {"codigo": "100", "mensagem": "Lote recebido com sucesso"},
 }
 CHAVES = ("modo", "codigo", "mensagem", "charset", "declarar", "status", "tipo_conteudo", "corpo", "atraso",
           "remover")
@@ -236,9 +238,24 @@ class Tratador(http.server.BaseHTTPRequestHandler):
             self.close_connection = True
             return
         try:
-            self.enviar(*resposta_soap(c, corpo))
+            if c["modo"] == "gotejar":
+                self.gotejar(*resposta_soap(c, corpo))
+            else:
+                self.enviar(*resposta_soap(c, corpo))
         except OSError:
             self.close_connection = True  # the client gave up while we stalled
+
+    def gotejar(self, status, tipo, corpo):
+        """The headers at once, then the body 4 bytes a second, for as long as the client reads."""
+        self.send_response(status)
+        self.send_header("Content-Type", tipo)
+        self.send_header("Content-Length", str(len(corpo)))
+        self.end_headers()
+        self.wfile.flush()
+        for i in range(0, len(corpo), 4):
+            self.wfile.write(corpo[i:i + 4])
+            self.wfile.flush()
+            time.sleep(1)
 
     def controlar(self, estado, texto):
         acao = self.path[len("/_control/"):].split("?")[0]

@@ -1,0 +1,36 @@
+#pragma once
+// Stop signals during a run. A scheduler stops a job with SIGTERM (systemctl stop), a person with
+// SIGINT (Ctrl-C) or SIGHUP (a closed terminal). While a SinaisDeParada object lives, these
+// signals are caught and remembered, so the run can end at its next safe point with its register
+// written and its log complete; when it ends, the handlers that were there before come back.
+#include <string>
+
+namespace kiv::plataforma {
+
+class SinaisDeParada {
+ public:
+  SinaisDeParada();   // installs the run's handlers and forgets earlier signals
+  ~SinaisDeParada();  // restores the previous handlers
+  SinaisDeParada(const SinaisDeParada&) = delete;
+  SinaisDeParada& operator=(const SinaisDeParada&) = delete;
+
+  // Installs the run's handlers again wherever another library replaced them since (the
+  // Firebird engine installs its own at its first attach, and would swallow the signals).
+  static void Reafirmar();
+};
+
+// The first stop signal caught during the run, or 0 (always 0 outside a run).
+int SinalDeParada();
+
+// How many stop signals were caught during the run: a second one means "stop at once".
+int SinaisDeParadaRecebidos();
+
+// A descriptor that becomes readable when a stop signal arrives (-1 outside a run), for waits
+// that must wake up at once; AvisoLido() empties it.
+int DescritorDeAvisoDeParada();
+void AvisoLido();
+
+// "SIGTERM", "SIGINT", "SIGHUP", or "sinal N".
+std::string NomeDoSinal(int sinal);
+
+}  // namespace kiv::plataforma
