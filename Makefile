@@ -34,18 +34,18 @@ test-sanitize: deps
 demo: build
 	@bash examples/demo/run-demo.sh $(BUILD)
 
-# Not part of `make test`: delivers BENCH_N invoices per size through the host program and prints
-# the figures beside a bare libcurl loop and a Python zeep peer.
+# Not part of `make test`: builds the benchmarks, delivers BENCH_N invoices per size through the
+# host program and prints the figures beside a bare libcurl loop and a Python zeep peer.
 bench: build
+	@cmake --build $(BUILD) -j $(JOBS) --target kiv_bench
 	@$(BUILD)/bin/bench_integracao $(BENCH_N)
 
 # Runs each libFuzzer target for FUZZ_SECONDS (clang needed). New inputs go to
 # $(FUZZ_BUILD)/corpus, crashes to $(FUZZ_BUILD)/artifacts; `make fuzz-merge` keeps the new
 # inputs that add coverage in fuzz/corpus, which `make test` replays.
-fuzz:
-	@command -v clang++ >/dev/null || { echo "make fuzz: clang++ is needed"; exit 1; }
-	@cmake -S fuzz -B $(FUZZ_BUILD) -DCMAKE_CXX_COMPILER=clang++ >/dev/null
-	@cmake --build $(FUZZ_BUILD) -j $(JOBS)
+fuzz: deps
+	@cmake -S . -B $(FUZZ_BUILD) -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DKIV_FUZZ=ON $(CMAKE_FLAGS) >/dev/null
+	@cmake --build $(FUZZ_BUILD) -j $(JOBS) --target kiv_fuzz
 	@for t in $(FUZZ_TARGETS); do \
 	  mkdir -p $(FUZZ_BUILD)/corpus/$$t $(FUZZ_BUILD)/artifacts/$$t && \
 	  echo "fuzz_$$t: $(FUZZ_SECONDS) s" && \

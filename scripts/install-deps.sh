@@ -11,6 +11,7 @@ packages=(
   firebird-dev libfbclient2 firebird3.0-server-core firebird3.0-utils
   python3 openssl
   python3-zeep
+  clang libclang-rt-14-dev
 )
 
 missing=()
