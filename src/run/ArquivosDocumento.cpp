@@ -6,6 +6,7 @@
 #include "nfe/Decisoes.h"
 #include "nfe/Diagnostico.h"
 #include "platform/ArquivosTexto.h"
+#include "run/FilaEntregas.h"
 #include "run/Interrupcao.h"
 #include "run/udmKIVVW.h"
 
@@ -67,28 +68,46 @@ void TdmKIVVW::GravarArquivos() {
   }
 }
 
-// Sends the files GravarArquivos wrote, in their order; the kind comes from the file name.
+// Sends the files GravarArquivos wrote, in their order; the kind comes from the file name. Each
+// file is read when its turn comes; up to the window's size of exchanges are in flight.
 void TdmKIVVW::EnviarArquivos() {
   Log("Preparando para enviar arquivos. " + std::to_string(FArqGerados.size()) + " arquivos a serem enviados");
   const std::string banco = MaiusculasAscii(oBD->Tipo());
   const bool informix = TipoInformix();
+  TFilaEntregas fila = NovaFila();
   try {
     const std::string pasta = ISChema->Origem()->Result()->Destino();
     for (const auto& caminho : FArqGerados) {
+      // A file is read when a place for its delivery is free (with one place: after the answer
+      // to the file before it), and no more rows are opened than the window can use.
+      while (!ParadaPedida() && (fila.EmCurso() >= simultaneas_ || fila.LinhasAbertas() > simultaneas_))
+        fila.Avancar(true);
       if (ParadaPedida()) break;
-      const std::string documento = plataforma::LerTextoComLinhasCRLF(caminho);
-      Log("Arquivo Carregado: " + documento);
+      auto& linhas = fila.NovaLinha();
+      std::string documento;
+      try {
+        documento = plataforma::LerTextoComLinhasCRLF(caminho);
+      } catch (const std::exception& e) {
+        // A file that cannot be read ends the sending of the rest.
+        linhas.push_back(std::string("Erro ao executar transmissão SOAP: ") + e.what());
+        break;
+      }
+      linhas.push_back("Arquivo Carregado: " + documento);
       const std::string tipo = nfe::TipoDoArquivo(caminho, pasta);
-      Log("Banco: " + banco);
-      if (informix) LogTodas(nfe::BlocoDiagnostico(nfe::FormaDiagnostico::ArquivoInformix, documento, "", nullptr));
+      linhas.push_back("Banco: " + banco);
+      if (informix)
+        for (auto& l : nfe::BlocoDiagnostico(nfe::FormaDiagnostico::ArquivoInformix, documento, "", nullptr))
+          linhas.push_back(std::move(l));
       const nfe::Decisao decisao = nfe::DecidirEnvioArquivo(documento, tipo, informix);
-      if (!decisao.linha.empty()) Log(std::string(decisao.linha));
-      for (const auto& t : decisao.tipos)
-        if (!ParadaPedida()) TransmitirNFe(documento, t);
+      if (!decisao.linha.empty()) linhas.emplace_back(decisao.linha);
+      for (const auto& t : decisao.tipos) fila.Entregar(PrepararEnvio(documento, t));
+      fila.FecharLinha();
+      fila.Avancar(false);
     }
   } catch (const std::exception& e) {
-    Log(std::string("Erro ao executar transmissão SOAP: ") + e.what());
+    fila.NovaLinha().push_back(std::string("Erro ao executar transmissão SOAP: ") + e.what());
   }
+  fila.Concluir();
 }
 
 }  // namespace kiv::run

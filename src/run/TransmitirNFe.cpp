@@ -5,40 +5,80 @@
 
 namespace kiv::run {
 
-// Delivers one document of kind "E" or "C" to the web service and records an accepted one.
-// Whatever fails is logged as one line and the caller goes on with its next delivery.
-void TdmKIVVW::TransmitirNFe(const std::string& documento, const std::string& tipo) {
-  try {
-    std::string chave = ObterChave(documento);
-    const std::string requisicao = soap::MontarRequisicao(MontarDocumento(documento, tipo));
+// Delivering a document is three steps, so the delivery runs can prepare the request of the next
+// document while an answer is awaited and keep several exchanges in flight: PrepararEnvio builds
+// the request, IniciarEnvio logs the delivery and posts it, ConcluirEnvio reads the answer, records
+// an acceptance and logs the result. Whatever fails is logged as one line, and the caller goes on
+// with its next delivery.
 
+TEnvioPreparado TdmKIVVW::PrepararEnvio(const std::string& documento, const std::string& tipo) {
+  TEnvioPreparado envio;
+  envio.tipo = tipo;
+  try {
+    envio.chave = ObterChave(documento);
+    envio.requisicao = soap::MontarRequisicao(MontarDocumento(documento, tipo));
+    // The document's own ChaveAcesso, when it has one, names the delivery.
+    const std::string chaveAcesso = nfe::ValorTag(documento, "ChaveAcesso", false);
+    if (!chaveAcesso.empty() && chaveAcesso != envio.chave) envio.chave = chaveAcesso;
+  } catch (const std::exception& e) {
+    envio.falha = e.what();
+  } catch (...) {
+    envio.falha = "falha desconhecida";
+  }
+  return envio;
+}
+
+std::optional<soap::THTTPReqResp::Ticket> TdmKIVVW::IniciarEnvio(const TEnvioPreparado& envio,
+                                                                 std::vector<std::string>& linhas) {
+  try {
+    if (!envio.falha.empty()) throw std::runtime_error(envio.falha);
     const std::string url = ISChema->Destino()->Soap()->Url();
     HTTPReqResp->SetURL(Trim(url));
     HTTPReqResp->SetIgnorarErrosCertificado(true);
     HTTPReqResp->SetSoapAction(std::string(soap::kAcaoEnviaXML));
+    linhas.push_back("Enviando Nfe: " + envio.chave);
+    linhas.push_back("Url: " + url);
+    return HTTPReqResp->Iniciar(envio.requisicao);
+  } catch (const std::exception& e) {
+    linhas.push_back(std::string("Erro ao executar transmissão SOAP: ") + e.what());
+  } catch (...) {
+    linhas.push_back("Erro ao executar transmissão SOAP: falha desconhecida");
+  }
+  return std::nullopt;
+}
 
-    // The document's own ChaveAcesso, when it has one, names the delivery.
-    const std::string chaveAcesso = nfe::ValorTag(documento, "ChaveAcesso", false);
-    if (!chaveAcesso.empty() && chaveAcesso != chave) chave = chaveAcesso;
-
-    Log("Enviando Nfe: " + chave);
-    Log("Url: " + url);
-
-    const std::string resposta = HTTPReqResp->Executar(requisicao);
-
-    std::string descricao = nfe::ValorTag(resposta, "MsgRetorno", false);
-    const std::string codigo = Trim(nfe::ValorTag(resposta, "CodRetorno", false));
+void TdmKIVVW::ConcluirEnvio(const TEnvioPreparado& envio, const soap::THTTPReqResp::Concluida& fim,
+                             std::vector<std::string>& linhas) {
+  try {
+    if (fim.falhou) throw std::runtime_error(fim.falha);
+    std::string descricao = nfe::ValorTag(fim.resposta, "MsgRetorno", false);
+    const std::string codigo = Trim(nfe::ValorTag(fim.resposta, "CodRetorno", false));
     if (codigo == "100")
-      cdsEnviados.Registrar(chave, tipo, codigo, descricao);
+      cdsEnviados.Registrar(envio.chave, envio.tipo, codigo, descricao);
     else
       descricao = "Nfe não enviada - " + descricao;
-
-    Log("Nfe ENVIO: " + chave + " - Transmissão SOAP: Cod.[" + codigo + "] - Desc.[" + descricao + "]");
+    linhas.push_back("Nfe ENVIO: " + envio.chave + " - Transmissão SOAP: Cod.[" + codigo + "] - Desc.[" + descricao + "]");
   } catch (const std::exception& e) {
-    Log(std::string("Erro ao executar transmissão SOAP: ") + e.what());
+    linhas.push_back(std::string("Erro ao executar transmissão SOAP: ") + e.what());
   } catch (...) {
-    Log("Erro ao executar transmissão SOAP: falha desconhecida");
+    linhas.push_back("Erro ao executar transmissão SOAP: falha desconhecida");
   }
+}
+
+// Delivers one document of kind "E" or "C" to the web service and records an accepted one,
+// waiting for the answer.
+void TdmKIVVW::TransmitirNFe(const std::string& documento, const std::string& tipo) {
+  const TEnvioPreparado envio = PrepararEnvio(documento, tipo);
+  std::vector<std::string> linhas;
+  if (const auto ticket = IniciarEnvio(envio, linhas)) {
+    for (bool fim = false; !fim;)
+      for (const auto& c : HTTPReqResp->Aguardar(true))
+        if (c.ticket == *ticket) {
+          ConcluirEnvio(envio, c, linhas);
+          fim = true;
+        }
+  }
+  LogTodas(std::move(linhas));
 }
 
 }  // namespace kiv::run

@@ -146,6 +146,23 @@ nfe::ConsultaRegistro TdmKIVVW::ConsultaEnviados() const {
   return [this](const std::string& k, const std::string& t) { return cdsEnviados.Localizar(k, t); };
 }
 
+void TdmKIVVW::SetSimultaneas(size_t n) {
+  simultaneas_ = std::max<size_t>(1, n);
+  HTTPReqResp->SetSimultaneas(simultaneas_);
+}
+
+TFilaEntregas TdmKIVVW::NovaFila() {
+  TFilaEntregas::Acoes acoes;
+  acoes.iniciar = [this](const TEnvioPreparado& e, std::vector<std::string>& l) { return IniciarEnvio(e, l); };
+  acoes.concluir = [this](const TEnvioPreparado& e, const soap::THTTPReqResp::Concluida& c, std::vector<std::string>& l) {
+    ConcluirEnvio(e, c, l);
+  };
+  acoes.aguardar = [this](bool bloquear) { return HTTPReqResp->Aguardar(bloquear); };
+  acoes.escrever = [this](std::vector<std::string>&& linhas) { LogTodas(std::move(linhas)); };
+  acoes.parar = [] { return ParadaPedida(); };
+  return TFilaEntregas(simultaneas_, std::move(acoes));
+}
+
 std::vector<std::string> TdmKIVVW::DecidirEnvio(const std::string& documento, const std::string& chave) {
   return nfe::DecidirEnvio(documento, chave, ConsultaEnviados());
 }

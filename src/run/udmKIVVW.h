@@ -2,6 +2,7 @@
 // TdmKIVVW: the integration data module that carries one run of the job, from reading the
 // configuration to the last delivery. It owns everything of the run and frees it with itself.
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,7 @@
 #include "db/Conjunto.h"
 #include "db/KIVConexao.h"
 #include "nfe/Decisoes.h"
+#include "run/FilaEntregas.h"
 #include "run/RegistroEnviados.h"
 #include "soap/HTTPReqResp.h"
 
@@ -39,6 +41,14 @@ class TdmKIVVW {
   std::vector<std::string> DecidirEnvio(const std::string& documento, const std::string& chave);
   std::string MontarDocumento(const std::string& documento, const std::string& tipo);
   void TransmitirNFe(const std::string& documento, const std::string& tipo);
+  // The delivery in three steps (TransmitirNFe is all three, waiting for the answer).
+  TEnvioPreparado PrepararEnvio(const std::string& documento, const std::string& tipo);
+  std::optional<soap::THTTPReqResp::Ticket> IniciarEnvio(const TEnvioPreparado& envio, std::vector<std::string>& linhas);
+  void ConcluirEnvio(const TEnvioPreparado& envio, const soap::THTTPReqResp::Concluida& fim,
+                     std::vector<std::string>& linhas);
+
+  // How many exchanges may be in flight at once (Destino/Soap/Simultaneas; 1 by default).
+  void SetSimultaneas(size_t n);
 
   // The two delivery paths.
   void GerarEmMemoria();
@@ -67,6 +77,8 @@ class TdmKIVVW {
   }
   // The register lookup the decisions take.
   nfe::ConsultaRegistro ConsultaEnviados() const;
+  // The delivery queue of a delivery path, over this run's log, register and HTTP client.
+  TFilaEntregas NovaFila();
 
   // Components.
   db::TConexao* sdsNFe = nullptr;  // the selection command's connection
@@ -82,6 +94,7 @@ class TdmKIVVW {
   std::unique_ptr<db::TBD> oBD;
   std::string sPvWork;
   std::string sPvNfeEnviadas;
+  size_t simultaneas_ = 1;
   bool liberado_ = false;
 };
 

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstring>
 #include <mutex>
+#include <optional>
+#include <utility>
 
 #include "comum/Limites.h"
 #include "comum/Texto.h"
@@ -130,88 +132,102 @@ std::string DecodificarResposta(std::string_view bytes, std::string_view tipoCon
   return plataforma::DeAnsi(bytes);
 }
 
-struct THTTPReqResp::Estado {
-  Multi multi;  // before the easy handle, so it is cleaned up after it
+namespace {
+
+// One easy handle and the exchange it carries: a channel of its own, so that several exchanges
+// can be in flight at once over the multi handle's kept-alive connections.
+struct Canal {
   Curl curl;
-  ListaCabecalhos cabecalhos;
   char erro[CURL_ERROR_SIZE] = {};
-  std::string url;
-  std::string acao;
-  bool ignorarCertificado = false;
+  std::string requisicao;  // owned while libcurl reads it
+  std::string_view restante;
   std::string resposta;
   std::string textoStatus;
+  std::string url;
   bool excedeu = false;
-  std::string_view corpo;  // the request body libcurl is reading
-  std::function<void()> aoEsperar;
+  bool ocupado = false;
+  THTTPReqResp::Ticket ticket = 0;
+  ListaCabecalhos* cabecalhosAtuais = nullptr;
 
   // libcurl reads the body through this function and cannot rewind it: when a kept-alive
   // connection dies after the request went out, libcurl's own retry fails instead of posting the
   // document a second time.
   static size_t Ler(char* destino, size_t tamanho, size_t n, void* usuario) {
-    auto* e = static_cast<Estado*>(usuario);
-    const size_t quanto = std::min(tamanho * n, e->corpo.size());
-    std::memcpy(destino, e->corpo.data(), quanto);
-    e->corpo.remove_prefix(quanto);
+    auto* c = static_cast<Canal*>(usuario);
+    const size_t quanto = std::min(tamanho * n, c->restante.size());
+    std::memcpy(destino, c->restante.data(), quanto);
+    c->restante.remove_prefix(quanto);
     return quanto;
   }
 
-  // Runs one exchange through the multi interface, on this thread: between waits for the network
-  // the run's own work gets its turn, and a stop signal ends the wait at once.
-  CURLcode Transferir() {
-    CURL* c = curl.get();
-    CURLM* m = multi.get();
-    const CURLMcode adicionado = curl_multi_add_handle(m, c);
-    if (adicionado != CURLM_OK) throw ErroHTTP(curl_multi_strerror(adicionado));
-    struct Retirar {
-      CURLM* m;
-      CURL* c;
-      ~Retirar() { curl_multi_remove_handle(m, c); }
-    } retirar{m, c};
-    for (;;) {
-      int ativas = 0;
-      const CURLMcode mc = curl_multi_perform(m, &ativas);
-      if (mc != CURLM_OK) throw ErroHTTP(curl_multi_strerror(mc));
-      if (ativas == 0) break;
-      // A second stop signal: the exchange in flight is not waited for.
-      if (plataforma::SinaisDeParadaRecebidos() >= 2)
-        throw ErroHTTP("Transmissão interrompida pelo sinal " + plataforma::NomeDoSinal(plataforma::SinalDeParada()));
-      if (aoEsperar) aoEsperar();
-      curl_waitfd aviso{};
-      aviso.fd = plataforma::DescritorDeAvisoDeParada();
-      aviso.events = CURL_WAIT_POLLIN;
-      const bool comAviso = aviso.fd >= 0;
-      const CURLMcode espera = curl_multi_poll(m, comAviso ? &aviso : nullptr, comAviso ? 1 : 0, kEsperaMs, nullptr);
-      if (espera != CURLM_OK) throw ErroHTTP(curl_multi_strerror(espera));
-      if (comAviso && aviso.revents) plataforma::AvisoLido();
-    }
-    CURLcode resultado = CURLE_OK;
-    int restantes = 0;
-    while (CURLMsg* msg = curl_multi_info_read(m, &restantes))
-      if (msg->msg == CURLMSG_DONE && msg->easy_handle == c) resultado = msg->data.result;
-    return resultado;
-  }
-
   static size_t Escrever(char* dados, size_t, size_t n, void* usuario) {
-    auto* e = static_cast<Estado*>(usuario);
-    if (e->resposta.size() + n > kMaximoResposta) {
-      e->excedeu = true;
+    auto* c = static_cast<Canal*>(usuario);
+    if (c->resposta.size() + n > kMaximoResposta) {
+      c->excedeu = true;
       return 0;
     }
-    e->resposta.append(dados, n);
+    c->resposta.append(dados, n);
     return n;
   }
 
   // Keeps the text of the last status line ("HTTP/1.1 404 Not Found"), so an interim
   // "100 Continue" does not hide the final one.
   static size_t Cabecalho(char* dados, size_t, size_t n, void* usuario) {
-    auto* e = static_cast<Estado*>(usuario);
+    auto* c = static_cast<Canal*>(usuario);
     const std::string_view linha(dados, n);
     if (linha.substr(0, 5) == "HTTP/") {
       const size_t codigo = linha.find(' ');
       const size_t texto = codigo == std::string_view::npos ? codigo : linha.find(' ', codigo + 1);
-      e->textoStatus = texto == std::string_view::npos ? std::string() : Trim(linha.substr(texto + 1));
+      c->textoStatus = texto == std::string_view::npos ? std::string() : Trim(linha.substr(texto + 1));
     }
     return n;
+  }
+
+  // The reply as UTF-8 text, or the exchange's failure.
+  std::string Resultado(CURLcode r) {
+    CURL* c = curl.get();
+    if (r != CURLE_OK) {
+      if (excedeu) throw ErroHTTP("Reply larger than " + std::to_string(kMaximoResposta) + " bytes");
+      // libcurl tried to post again on a new connection because the kept-alive one died after
+      // the request went out; it could not rewind the body, so nothing was sent twice. What the
+      // server did is what it does on a new connection: it closed without a reply.
+      if (r == CURLE_SEND_FAIL_REWIND) throw ErroHTTP("Empty reply from server");
+      throw ErroHTTP(erro[0] ? erro : curl_easy_strerror(r));
+    }
+    long status = 0;
+    curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
+    // A SOAP fault comes with 500 and is evaluated like any other reply.
+    if (status >= 300 && status != 500) {
+      const std::string texto = textoStatus.empty() ? TextoPadraoStatus(status) : textoStatus;
+      throw ErroHTTP(texto + " (" + std::to_string(status) + ") - '" + url + "'");
+    }
+    char* tipo = nullptr;
+    curl_easy_getinfo(c, CURLINFO_CONTENT_TYPE, &tipo);
+    const std::string tipoConteudo = tipo ? tipo : "";
+    if (IgualSemCaso(tipoConteudo, "text/plain") || IgualSemCaso(tipoConteudo, "text/html"))
+      throw ErroHTTP("Received content of invalid Content-Type setting: " + tipoConteudo + " - SOAP expects \"text/xml\"");
+    return DecodificarResposta(resposta, tipoConteudo);
+  }
+};
+
+}  // namespace
+
+struct THTTPReqResp::Estado {
+  Multi multi;  // before the channels, so it is cleaned up after their handles
+  std::vector<std::unique_ptr<Canal>> canais;
+  size_t simultaneas = 1;
+  ListaCabecalhos cabecalhos;
+  std::string url;
+  std::string acao;
+  bool ignorarCertificado = false;
+  std::function<void()> aoEsperar;
+  std::chrono::milliseconds limiteConexao{}, limiteSemProgresso{}, limiteTotal{};
+  Ticket proximo = 1;
+  std::vector<Concluida> concluidas;  // ended, not yet handed out
+
+  ~Estado() {
+    for (auto& c : canais)
+      if (c->ocupado) curl_multi_remove_handle(multi.get(), c->curl.get());
   }
 
   void MontarCabecalhos() {
@@ -230,30 +246,93 @@ struct THTTPReqResp::Estado {
     }
     cabecalhos.reset(lista);
   }
+
+  void AplicarLimites(CURL* c) {
+    Definir(c, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(limiteConexao.count()));
+    Definir(c, CURLOPT_TIMEOUT_MS, static_cast<long>(limiteTotal.count()));
+    // "No progress": below one byte per second for the whole period.
+    const long segundos = std::max<long>(1, static_cast<long>((limiteSemProgresso.count() + 999) / 1000));
+    Definir(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    Definir(c, CURLOPT_LOW_SPEED_TIME, segundos);
+  }
+
+  Canal& NovoCanal() {
+    auto canal = std::make_unique<Canal>();
+    canal->curl.reset(curl_easy_init());
+    if (!canal->curl) throw ErroHTTP("libcurl could not create a handle");
+    CURL* c = canal->curl.get();
+    Definir(c, CURLOPT_PRIVATE, canal.get());
+    Definir(c, CURLOPT_ERRORBUFFER, canal->erro);
+    Definir(c, CURLOPT_NOSIGNAL, 1L);
+    Definir(c, CURLOPT_PROTOCOLS_STR, "http,https");
+    Definir(c, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
+    Definir(c, CURLOPT_TCP_NODELAY, 1L);
+    Definir(c, CURLOPT_TCP_KEEPALIVE, 1L);
+    Definir(c, CURLOPT_USERAGENT, "KIVXmlVW");
+    Definir(c, CURLOPT_POST, 1L);
+    Definir(c, CURLOPT_READFUNCTION, &Canal::Ler);
+    Definir(c, CURLOPT_READDATA, canal.get());
+    Definir(c, CURLOPT_MAXAGE_CONN, kIdadeMaximaConexaoSegundos);
+    Definir(c, CURLOPT_WRITEFUNCTION, &Canal::Escrever);
+    Definir(c, CURLOPT_WRITEDATA, canal.get());
+    Definir(c, CURLOPT_HEADERFUNCTION, &Canal::Cabecalho);
+    Definir(c, CURLOPT_HEADERDATA, canal.get());
+    // Proxies: with no CURLOPT_PROXY, libcurl reads http_proxy, https_proxy, all_proxy, no_proxy.
+    AplicarLimites(c);
+    canais.push_back(std::move(canal));
+    return *canais.back();
+  }
+
+  Canal& CanalLivre() {
+    for (auto& c : canais)
+      if (!c->ocupado) return *c;
+    if (canais.size() >= simultaneas) throw ErroHTTP("no free channel for another exchange");
+    return NovoCanal();
+  }
+
+  // Hands the exchanges libcurl reports as ended over to `concluidas`.
+  void Recolher() {
+    int restantes = 0;
+    while (CURLMsg* msg = curl_multi_info_read(multi.get(), &restantes)) {
+      if (msg->msg != CURLMSG_DONE) continue;
+      Canal* canal = nullptr;
+      curl_easy_getinfo(msg->easy_handle, CURLINFO_PRIVATE, &canal);
+      const CURLcode r = msg->data.result;
+      curl_multi_remove_handle(multi.get(), msg->easy_handle);
+      Terminar(*canal, [&] { return canal->Resultado(r); });
+    }
+  }
+
+  template <class F>
+  void Terminar(Canal& canal, F&& resultado) {
+    Concluida fim;
+    fim.ticket = canal.ticket;
+    try {
+      fim.resposta = resultado();
+    } catch (const std::exception& e) {
+      fim.falha = e.what();
+      fim.falhou = true;
+    }
+    canal.ocupado = false;
+    canal.requisicao = std::string();
+    canal.resposta = std::string();
+    concluidas.push_back(std::move(fim));
+  }
+
+  // A second stop signal: the exchanges in flight are not waited for.
+  void Abortar(const std::string& motivo) {
+    for (auto& c : canais) {
+      if (!c->ocupado) continue;
+      curl_multi_remove_handle(multi.get(), c->curl.get());
+      Terminar(*c, [&]() -> std::string { throw ErroHTTP(motivo); });
+    }
+  }
 };
 
 THTTPReqResp::THTTPReqResp() : estado_(std::make_unique<Estado>()) {
   IniciarCurl();
   estado_->multi.reset(curl_multi_init());
-  estado_->curl.reset(curl_easy_init());
-  if (!estado_->curl || !estado_->multi) throw ErroHTTP("libcurl could not create a handle");
-  CURL* c = estado_->curl.get();
-  Definir(c, CURLOPT_ERRORBUFFER, estado_->erro);
-  Definir(c, CURLOPT_NOSIGNAL, 1L);
-  Definir(c, CURLOPT_PROTOCOLS_STR, "http,https");
-  Definir(c, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
-  Definir(c, CURLOPT_TCP_NODELAY, 1L);
-  Definir(c, CURLOPT_TCP_KEEPALIVE, 1L);
-  Definir(c, CURLOPT_USERAGENT, "KIVXmlVW");
-  Definir(c, CURLOPT_POST, 1L);
-  Definir(c, CURLOPT_READFUNCTION, &Estado::Ler);
-  Definir(c, CURLOPT_READDATA, estado_.get());
-  Definir(c, CURLOPT_MAXAGE_CONN, kIdadeMaximaConexaoSegundos);
-  Definir(c, CURLOPT_WRITEFUNCTION, &Estado::Escrever);
-  Definir(c, CURLOPT_WRITEDATA, estado_.get());
-  Definir(c, CURLOPT_HEADERFUNCTION, &Estado::Cabecalho);
-  Definir(c, CURLOPT_HEADERDATA, estado_.get());
-  // Proxies: with no CURLOPT_PROXY, libcurl reads http_proxy, https_proxy, all_proxy, no_proxy.
+  if (!estado_->multi) throw ErroHTTP("libcurl could not create a handle");
   const Limites& limites = LimitesAtuais();
   SetLimites(limites.conexao, limites.semProgresso, limites.totalTroca);
   estado_->MontarCabecalhos();
@@ -285,18 +364,27 @@ void THTTPReqResp::SetAoEsperar(std::function<void()> aoEsperar) { estado_->aoEs
 
 void THTTPReqResp::SetLimites(std::chrono::milliseconds conexao, std::chrono::milliseconds semProgresso,
                               std::chrono::milliseconds total) {
-  CURL* c = estado_->curl.get();
-  Definir(c, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(conexao.count()));
-  Definir(c, CURLOPT_TIMEOUT_MS, static_cast<long>(total.count()));
-  // "No progress": below one byte per second for the whole period.
-  const long segundos = std::max<long>(1, static_cast<long>((semProgresso.count() + 999) / 1000));
-  Definir(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
-  Definir(c, CURLOPT_LOW_SPEED_TIME, segundos);
+  Estado& e = *estado_;
+  e.limiteConexao = conexao;
+  e.limiteSemProgresso = semProgresso;
+  e.limiteTotal = total;
+  for (auto& c : e.canais) e.AplicarLimites(c->curl.get());
 }
 
-std::string THTTPReqResp::Executar(const std::string& requisicao) {
+void THTTPReqResp::SetSimultaneas(size_t n) { estado_->simultaneas = std::max<size_t>(1, n); }
+
+size_t THTTPReqResp::Simultaneas() const { return estado_->simultaneas; }
+
+size_t THTTPReqResp::EmCurso() const {
+  size_t n = 0;
+  for (const auto& c : estado_->canais) n += c->ocupado;
+  return n;
+}
+
+THTTPReqResp::Ticket THTTPReqResp::Iniciar(std::string requisicao) {
   Estado& e = *estado_;
-  CURL* c = e.curl.get();
+  Canal& canal = e.CanalLivre();
+  CURL* c = canal.curl.get();
   const long verificar = e.ignorarCertificado ? 0L : 1L;
   Definir(c, CURLOPT_SSL_VERIFYPEER, verificar);
   Definir(c, CURLOPT_SSL_VERIFYHOST, e.ignorarCertificado ? 0L : 2L);
@@ -305,35 +393,63 @@ std::string THTTPReqResp::Executar(const std::string& requisicao) {
   Definir(c, CURLOPT_URL, e.url.c_str());
   Definir(c, CURLOPT_HTTPHEADER, e.cabecalhos.get());
   Definir(c, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(requisicao.size()));
+  canal.erro[0] = '\0';
+  canal.resposta.clear();
+  canal.textoStatus.clear();
+  canal.excedeu = false;
+  canal.url = e.url;
+  canal.requisicao = std::move(requisicao);
+  canal.restante = canal.requisicao;
+  const CURLMcode adicionado = curl_multi_add_handle(e.multi.get(), c);
+  if (adicionado != CURLM_OK) throw ErroHTTP(curl_multi_strerror(adicionado));
+  canal.ocupado = true;
+  canal.ticket = e.proximo++;
+  // The request goes out now; the caller can prepare the next one while the answer is awaited.
+  int ativas = 0;
+  const CURLMcode mc = curl_multi_perform(e.multi.get(), &ativas);
+  if (mc != CURLM_OK) throw ErroHTTP(curl_multi_strerror(mc));
+  e.Recolher();
+  return canal.ticket;
+}
 
-  e.erro[0] = '\0';
-  e.resposta.clear();
-  e.textoStatus.clear();
-  e.excedeu = false;
-  e.corpo = requisicao;
-  const CURLcode r = e.Transferir();
-  if (r != CURLE_OK) {
-    if (e.excedeu) throw ErroHTTP("Reply larger than " + std::to_string(kMaximoResposta) + " bytes");
-    // libcurl tried to post again on a new connection because the kept-alive one died after
-    // the request went out; it could not rewind the body, so nothing was sent twice. What the
-    // server did is what it does on a new connection: it closed without a reply.
-    if (r == CURLE_SEND_FAIL_REWIND) throw ErroHTTP("Empty reply from server");
-    throw ErroHTTP(e.erro[0] ? e.erro : curl_easy_strerror(r));
+std::vector<THTTPReqResp::Concluida> THTTPReqResp::Aguardar(bool bloquear) {
+  Estado& e = *estado_;
+  for (;;) {
+    int ativas = 0;
+    const CURLMcode mc = curl_multi_perform(e.multi.get(), &ativas);
+    if (mc != CURLM_OK) throw ErroHTTP(curl_multi_strerror(mc));
+    e.Recolher();
+    if (plataforma::SinaisDeParadaRecebidos() >= 2)
+      e.Abortar("Transmissão interrompida pelo sinal " + plataforma::NomeDoSinal(plataforma::SinalDeParada()));
+    if (!e.concluidas.empty() || !bloquear || ativas == 0) return std::exchange(e.concluidas, {});
+    if (e.aoEsperar) e.aoEsperar();
+    curl_waitfd aviso{};
+    aviso.fd = plataforma::DescritorDeAvisoDeParada();
+    aviso.events = CURL_WAIT_POLLIN;
+    const bool comAviso = aviso.fd >= 0;
+    const CURLMcode espera = curl_multi_poll(e.multi.get(), comAviso ? &aviso : nullptr, comAviso ? 1 : 0, kEsperaMs, nullptr);
+    if (espera != CURLM_OK) throw ErroHTTP(curl_multi_strerror(espera));
+    if (comAviso && aviso.revents) plataforma::AvisoLido();
   }
+}
 
-  long status = 0;
-  curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
-  // A SOAP fault comes with 500 and is evaluated like any other reply.
-  if (status >= 300 && status != 500) {
-    const std::string texto = e.textoStatus.empty() ? TextoPadraoStatus(status) : e.textoStatus;
-    throw ErroHTTP(texto + " (" + std::to_string(status) + ") - '" + e.url + "'");
+std::string THTTPReqResp::Executar(const std::string& requisicao) {
+  if (EmCurso() >= estado_->simultaneas) throw ErroHTTP("no free channel for another exchange");
+  const Ticket ticket = Iniciar(requisicao);
+  std::optional<Concluida> minha;
+  std::vector<Concluida> outras;
+  while (!minha) {
+    for (auto& c : Aguardar(true)) {
+      if (c.ticket == ticket)
+        minha = std::move(c);
+      else
+        outras.push_back(std::move(c));
+    }
   }
-  char* tipo = nullptr;
-  curl_easy_getinfo(c, CURLINFO_CONTENT_TYPE, &tipo);
-  const std::string tipoConteudo = tipo ? tipo : "";
-  if (IgualSemCaso(tipoConteudo, "text/plain") || IgualSemCaso(tipoConteudo, "text/html"))
-    throw ErroHTTP("Received content of invalid Content-Type setting: " + tipoConteudo + " - SOAP expects \"text/xml\"");
-  return DecodificarResposta(e.resposta, tipoConteudo);
+  // Exchanges started through Iniciar stay the caller's.
+  for (auto& c : outras) estado_->concluidas.push_back(std::move(c));
+  if (minha->falhou) throw ErroHTTP(minha->falha);
+  return std::move(minha->resposta);
 }
 
 }  // namespace kiv::soap

@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace kiv::soap {
 
@@ -47,11 +48,32 @@ class THTTPReqResp {
   // calling thread: the run writes its recent acceptances to disk meanwhile.
   void SetAoEsperar(std::function<void()> aoEsperar);
 
+  // How many exchanges may be in flight at once, each over a kept-alive connection of its own
+  // (1 by default: one connection, one exchange after another).
+  void SetSimultaneas(size_t n);
+  size_t Simultaneas() const;
+
   // Posts the UTF-8 request text and returns the whole reply as UTF-8 text; throws ErroHTTP.
   // The request goes out once: when a kept-alive connection dies after the request was sent,
   // the exchange fails instead of being sent again. A second stop signal during a run aborts the
   // exchange at once.
   std::string Executar(const std::string& requisicao);
+
+  // The same exchange without waiting for it: Iniciar posts the request (the URL, action and
+  // certificate setting in force now apply to it) and returns at once; Aguardar drives the
+  // exchanges in flight and hands over those that ended, each with its reply or its failure's
+  // message. With `bloquear` it waits until at least one ended (or none is in flight). Iniciar
+  // needs a free place: fewer than Simultaneas() exchanges in flight.
+  using Ticket = unsigned long;
+  struct Concluida {
+    Ticket ticket = 0;
+    std::string resposta;
+    bool falhou = false;
+    std::string falha;
+  };
+  Ticket Iniciar(std::string requisicao);
+  std::vector<Concluida> Aguardar(bool bloquear);
+  size_t EmCurso() const;
 
  private:
   struct Estado;

@@ -99,6 +99,7 @@ std::string Comportamento::Formulario() const {
   par("remover", remover);
   if (status) f += "&status=" + std::to_string(*status);
   if (atraso) f += "&atraso=" + std::to_string(*atraso);
+  if (atrasoMaximo) f += "&atraso_maximo=" + std::to_string(*atrasoMaximo);
   return f;
 }
 
@@ -141,6 +142,7 @@ ServicoSimulado::ServicoSimulado(Opcoes opcoes) {
   opcao("--remover", c.remover);
   if (c.status) opcao("--status", std::to_string(*c.status));
   if (c.atraso) opcao("--atraso", std::to_string(*c.atraso));
+  if (c.atrasoMaximo) opcao("--atraso-maximo", std::to_string(*c.atrasoMaximo));
 
   int entrada[2], saida[2];
   if (pipe2(entrada, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
@@ -245,6 +247,12 @@ void ServicoSimulado::Enfileirar(const std::vector<Comportamento>& fila) {
   std::string corpo;
   for (const auto& c : fila) corpo += c.Formulario() + "\n";
   Controlar("fila", corpo);
+}
+
+void ServicoSimulado::PorChave(const std::vector<std::pair<std::string, Comportamento>>& regras) {
+  std::string corpo;
+  for (const auto& [chave, c] : regras) corpo += "chave=" + chave + "&" + c.Formulario() + "\n";
+  Controlar("chave", corpo);
 }
 
 void ServicoSimulado::Limpar() { Controlar("limpar", ""); }

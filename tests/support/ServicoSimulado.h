@@ -28,6 +28,7 @@ struct Comportamento {
   std::optional<int> status;
   std::optional<double> atraso;             // seconds before answering
   std::optional<std::string> remover;       // a file deleted before answering
+  std::optional<double> atrasoMaximo;       // a random wait of up to that many seconds, after `atraso`
 
   static Comportamento Modo(std::string modo) {
     Comportamento c;
@@ -81,7 +82,11 @@ class ServicoSimulado {
   void Comportar(const Comportamento& c);
   // Behaviours for the next requests, one each, before the default applies again.
   void Enfileirar(const std::vector<Comportamento>& fila);
-  // Forgets the records and counters, empties the queue, returns to the initial behaviour.
+  // The behaviour of every request that carries the document of that access key, whatever its
+  // turn (so that concurrent runs meet the same answers).
+  void PorChave(const std::vector<std::pair<std::string, Comportamento>>& regras);
+  // Forgets the records and counters, empties the queue and the rules by key, returns to the
+  // initial behaviour.
   void Limpar();
 
   struct Contagem {

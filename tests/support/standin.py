@@ -33,11 +33,14 @@ Behaviour (start-up options, or at run time through a control request):
   charset (the reply's encoding), declarar (where the charset is declared: ambos, cabecalho,
   xml, nenhum), status, tipo_conteudo, corpo (the whole reply body), atraso (seconds to wait
   before answering, any mode), remover (a file deleted before answering, so a test can take a
-  file away from a client at a known point of its run).
+  file away from a client at a known point of its run), atraso_maximo (a random wait of up to
+  that many seconds before answering, so that concurrent requests are answered out of order).
 
 Control requests (form-encoded bodies, keys as above):
     POST /_control/modo     the default behaviour from now on
     POST /_control/fila     one behaviour per line, used by the next requests in turn
+    POST /_control/chave    one behaviour per line, each with chave=<access key>: the behaviour of
+                            every request carrying that document, whatever its turn
     POST /_control/limpar   removes the records, zeroes the counters, empties the queue and
                             goes back to the start-up behaviour
     GET  /_control/estado   "requisicoes=<n> conexoes=<n>": recorded requests, and the
@@ -50,6 +53,7 @@ never outlives the process that started it).
 import argparse
 import http.server
 import os
+import random
 import re
 import signal
 import socket
@@ -78,7 +82,7 @@ PADROES = {
     "gotejar": {"codigo": "100", "mensagem": "Lote recebido com sucesso"},
 }
 CHAVES = ("modo", "codigo", "mensagem", "charset", "declarar", "status", "tipo_conteudo", "corpo", "atraso",
-          "remover")
+          "remover", "atraso_maximo")
 
 
 def comportamento(valores):
@@ -87,7 +91,7 @@ def comportamento(valores):
     if modo not in PADROES:
         raise ValueError("modo desconhecido: " + modo)
     c = {"modo": modo, "codigo": "100", "mensagem": "", "charset": "utf-8", "declarar": "ambos",
-         "status": "200", "tipo_conteudo": "", "corpo": None, "atraso": "0", "remover": ""}
+         "status": "200", "tipo_conteudo": "", "corpo": None, "atraso": "0", "remover": "", "atraso_maximo": "0"}
     c.update(PADROES[modo])
     for k in CHAVES:
         if k in valores and valores[k] is not None and k != "modo":
@@ -112,11 +116,16 @@ class Estado:
         self.inicial = inicial
         self.padrao = inicial
         self.fila = []
+        self.por_chave = {}
         self.requisicoes = 0
         self.conexoes = 0
 
-    def proximo(self):
+    def proximo(self, corpo):
         with self.trava:
+            if self.por_chave:
+                regra = self.por_chave.get(chave_do_documento(corpo.decode("utf-8", "replace")))
+                if regra:
+                    return regra
             return self.fila.pop(0) if self.fila else self.padrao
 
     def registrar(self, tratador, corpo):
@@ -142,6 +151,7 @@ class Estado:
             self.requisicoes = 0
             self.conexoes = 0
             self.fila = []
+            self.por_chave = {}
             self.padrao = self.inicial
             if self.registro:
                 for nome in os.listdir(self.registro):
@@ -224,14 +234,14 @@ class Tratador(http.server.BaseHTTPRequestHandler):
         estado = self.server.estado
         if self.path.startswith("/_control/"):
             return self.controlar(estado, corpo.decode("utf-8", "replace"))
-        c = estado.proximo()
+        c = estado.proximo(corpo)
         estado.registrar(self, corpo)
         if c["remover"]:
             try:
                 os.remove(c["remover"])
             except OSError:
                 pass
-        atraso = float(c["atraso"] or 0)
+        atraso = float(c["atraso"] or 0) + random.uniform(0, float(c["atraso_maximo"] or 0))
         if atraso > 0:
             time.sleep(atraso)
         if c["modo"] == "fechar":
@@ -268,6 +278,14 @@ class Tratador(http.server.BaseHTTPRequestHandler):
                 novos = [comportamento(de_formulario(l)) for l in texto.splitlines() if l.strip()]
                 with estado.trava:
                     estado.fila.extend(novos)
+            elif acao == "chave":
+                regras = {}
+                for l in texto.splitlines():
+                    if l.strip():
+                        valores = de_formulario(l)
+                        regras[valores.get("chave", "")] = comportamento(valores)
+                with estado.trava:
+                    estado.por_chave.update(regras)
             elif acao == "limpar":
                 estado.limpar()
             elif acao != "estado":

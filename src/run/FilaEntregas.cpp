@@ -1,0 +1,102 @@
+#include "run/FilaEntregas.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace kiv::run {
+
+TFilaEntregas::TFilaEntregas(size_t simultaneas, Acoes acoes)
+    : simultaneas_(std::max<size_t>(1, simultaneas)), acoes_(std::move(acoes)) {}
+
+TFilaEntregas::~TFilaEntregas() = default;
+
+std::vector<std::string>& TFilaEntregas::NovaLinha() {
+  if (!linhas_.empty()) FecharLinha();
+  linhas_.emplace_back();
+  return linhas_.back().linhas;
+}
+
+void TFilaEntregas::Entregar(TEnvioPreparado envio) {
+  Linha& linha = linhas_.back();
+  ++linha.pendentes;
+  fila_.push_back({&linha, std::move(envio)});
+}
+
+void TFilaEntregas::FecharLinha() {
+  if (linhas_.empty() || linhas_.back().fechada) return;
+  linhas_.back().fechada = true;
+  Escrever();
+}
+
+bool TFilaEntregas::ChavePendente(const std::string& chave) const {
+  for (const auto& e : fila_)
+    if (e.envio.chave == chave) return true;
+  for (const auto& [ticket, e] : voando_)
+    if (e.envio.chave == chave) return true;
+  return false;
+}
+
+// Starts, in row order, every queued delivery that has a free place and no exchange of its key
+// in flight; one that must wait does not hold up later ones of other keys.
+void TFilaEntregas::Iniciar() {
+  if (acoes_.parar()) {
+    // No further delivery starts: the queued ones end without a line.
+    for (auto& e : fila_) --e.linha->pendentes;
+    fila_.clear();
+    Escrever();
+    return;
+  }
+  for (auto it = fila_.begin(); it != fila_.end() && emCurso_ < simultaneas_;) {
+    const bool chaveNoAr = std::any_of(voando_.begin(), voando_.end(),
+                                       [&](const auto& v) { return v.second.envio.chave == it->envio.chave; });
+    // An earlier queued delivery of the same key goes first.
+    const bool chaveAntes = std::any_of(fila_.begin(), it, [&](const Entrega& e) { return e.envio.chave == it->envio.chave; });
+    if (chaveNoAr || chaveAntes) {
+      ++it;
+      continue;
+    }
+    Entrega entrega = std::move(*it);
+    it = fila_.erase(it);
+    const auto ticket = acoes_.iniciar(entrega.envio, entrega.linha->linhas);
+    if (!ticket) {
+      --entrega.linha->pendentes;
+      continue;
+    }
+    voando_.emplace_back(*ticket, std::move(entrega));
+    ++emCurso_;
+  }
+  Escrever();
+}
+
+void TFilaEntregas::Concluida(const soap::THTTPReqResp::Concluida& fim) {
+  const auto it = std::find_if(voando_.begin(), voando_.end(), [&](const auto& v) { return v.first == fim.ticket; });
+  if (it == voando_.end()) return;
+  Entrega& entrega = it->second;
+  acoes_.concluir(entrega.envio, fim, entrega.linha->linhas);
+  --entrega.linha->pendentes;
+  voando_.erase(it);
+  --emCurso_;
+}
+
+void TFilaEntregas::Avancar(bool esperar) {
+  Iniciar();
+  if (emCurso_ == 0) return;
+  for (const auto& fim : acoes_.aguardar(esperar)) Concluida(fim);
+  Iniciar();
+}
+
+void TFilaEntregas::Concluir() {
+  FecharLinha();
+  while (!Ociosa()) Avancar(true);
+  Escrever();
+}
+
+// Writes the finished rows at the head, in order.
+void TFilaEntregas::Escrever() {
+  while (!linhas_.empty() && linhas_.front().fechada && linhas_.front().pendentes == 0) {
+    acoes_.escrever(std::move(linhas_.front().linhas));
+    linhas_.pop_front();
+  }
+}
+
+}  // namespace kiv::run
