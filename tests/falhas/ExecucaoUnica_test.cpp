@@ -1,6 +1,7 @@
-// Overlapping runs of one Work folder (a slow run of a */15 cron line, an admin running the job by
-// hand while the timer fires): the second waits for the first and then finds everything the
-// first delivered in the register, so nothing is posted twice.
+// Two jobs whose files sit in one folder share its Work folder and its register. Started at the
+// same moment, again and again (a slow run of a */15 cron line, an admin running the job by hand
+// while the timer fires), the second waits for the first and then loads the register as the
+// first left it: nothing is posted twice and no entry is lost.
 #include <map>
 
 #include "Cenario.h"
@@ -10,17 +11,26 @@ namespace {
 
 using namespace kiv::falhas;
 
-TEST(ExecucaoUnica, TwoRunsOfOneJobStartedTogetherPostEachInvoiceOnce) {
+struct CasoJobs {
+  const char* nome;
+  bool mesmosDocumentos;  // the same dealer documents (one job run twice), or each job its own
+};
+
+class ExecucaoUnica : public ::testing::TestWithParam<CasoJobs> {};
+
+TEST_P(ExecucaoUnica, TwoRunsInOneFolderStartedTogetherPostEachInvoiceOnceAndLoseNoEntry) {
   constexpr int kRodadas = 20;
   constexpr int kPorRodada = 10;
+  const bool mesmos = GetParam().mesmosDocumentos;
   kiv::teste::PastaTemporaria pasta;
-  // The same dealer documents in two database files (an embedded database belongs to one
-  // process at a time), one job file each, both in one folder: one Work folder, one register.
-  std::vector<std::string> chaves;
-  for (int i = 0; i < kRodadas * kPorRodada; ++i) chaves.push_back(Chave(20, i));
-  const std::string jobs[2] = {pasta / "loja.xml", pasta / "loja-manual.xml"};
+  const std::string jobs[2] = {pasta / "loja.xml", pasta / "loja-b.xml"};
+  // Each job its own database file (an embedded database belongs to one process at a time).
   const std::string bancos[2] = {pasta / "a.fdb", pasta / "b.fdb"};
-  for (const auto& b : bancos) CriarBanco(b, chaves);
+  std::vector<std::string> chaves[2];
+  for (int j = 0; j < 2; ++j) {
+    for (int i = 0; i < kRodadas * kPorRodada; ++i) chaves[j].push_back(Chave(mesmos ? 20 : 10 + j, i));
+    CriarBanco(bancos[j], chaves[j]);
+  }
   kiv::teste::ServicoSimulado servico;
 
   for (int rodada = 0; rodada < kRodadas; ++rodada) {
@@ -35,16 +45,25 @@ TEST(ExecucaoUnica, TwoRunsOfOneJobStartedTogetherPostEachInvoiceOnce) {
       EXPECT_EQ(r->status, 0) << r->log.substr(0, 3000);
       entregas += ComecandoCom(Linhas(r->log), "Nfe ENVIO: ");
     }
-    EXPECT_EQ(entregas, static_cast<size_t>(kPorRodada)) << "one run delivered what the other did";
+    EXPECT_EQ(entregas, static_cast<size_t>(mesmos ? kPorRodada : 2 * kPorRodada));
   }
 
   std::map<std::string, int> vezes;
   for (const auto& q : servico.Requisicoes()) ++vezes[kiv::nfe::ObterChave(q.corpo)];
-  EXPECT_EQ(vezes.size(), chaves.size());
-  for (const auto& [chave, n] : vezes) EXPECT_EQ(n, 1) << chave << " was posted " << n << " times";
   const Registros registros(pasta / "Work");
-  EXPECT_EQ(registros.Quantidade(), chaves.size());
-  for (const auto& c : chaves) EXPECT_TRUE(registros.Contem(c)) << c;
+  size_t todas = 0;
+  for (int j = 0; j < (mesmos ? 1 : 2); ++j)
+    for (const auto& c : chaves[j]) {
+      ++todas;
+      EXPECT_EQ(vezes[c], 1) << c << " was posted " << vezes[c] << " times";
+      EXPECT_TRUE(registros.Contem(c)) << c;
+    }
+  EXPECT_EQ(vezes.size(), todas);
+  EXPECT_EQ(registros.Quantidade(), todas);
 }
+
+INSTANTIATE_TEST_SUITE_P(Jobs, ExecucaoUnica,
+                         ::testing::Values(CasoJobs{"OneJobRunTwice", true}, CasoJobs{"TwoJobsOfTheirOwn", false}),
+                         [](const auto& info) { return std::string(info.param.nome); });
 
 }  // namespace
