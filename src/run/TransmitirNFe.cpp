@@ -1,6 +1,7 @@
 #include "comum/Texto.h"
 #include "nfe/Tags.h"
 #include "run/udmKIVVW.h"
+#include "soap/MotivoRecusa.h"
 #include "soap/aakonline.h"
 
 namespace kiv::run {
@@ -31,7 +32,7 @@ void TdmKIVVW::TransmitirNFe(const std::string& documento, const std::string& ti
     if (codigo == "100")
       cdsEnviados.Registrar(chave, tipo, codigo, descricao);
     else
-      descricao = "Nfe não enviada - " + descricao;
+      descricao = "Nfe não enviada - " + soap::MotivoRecusa(resposta);
 
     Log("Nfe ENVIO: " + chave + " - Transmissão SOAP: Cod.[" + codigo + "] - Desc.[" + descricao + "]");
   } catch (const std::exception& e) {

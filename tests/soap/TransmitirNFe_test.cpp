@@ -100,7 +100,12 @@ TEST(TransmitirNFe, TheTrimmedCodeOneHundredAloneMeansAccepted) {
       {"1000", aceitar("1000", "x"), "1000", nao + "x", false},
       {"rejected", Comportamento::Modo("rejeitar"), "215", nao + "Rejeição: falha no schema XML", false},
       {"ns2 prefix", Comportamento::Modo("ns2"), "100", "Lote recebido com sucesso", true},
-      {"500 fault without CodRetorno", Comportamento::Modo("falha500"), "", nao, false},
+      // without MsgRetorno the reply's own reason stands in the line
+      {"500 with a SOAP 1.2 fault", Comportamento::Modo("falha500"), "", nao + "Erro interno do servidor", false},
+      {"500 with a SOAP 1.1 fault", Comportamento::Modo("falha500soap11"), "",
+       nao + "Server was unable to process request. ---> Object reference not set.", false},
+      {"500 with an HTML page", Comportamento::Modo("html500"), "", nao + "Serviço indisponível", false},
+      {"gzip not asked for", Comportamento::Modo("gzip"), "", nao, false},
       {"ISO-8859-1 reply", Comportamento::Modo("latin1"), "100", "Recepção concluída, não há pendências", true},
   };
   for (const auto& c : casos) {
