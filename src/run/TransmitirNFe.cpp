@@ -2,6 +2,7 @@
 #include "nfe/Tags.h"
 #include "run/udmKIVVW.h"
 #include "soap/MotivoRecusa.h"
+#include "soap/OcultarSenha.h"
 #include "soap/aakonline.h"
 
 namespace kiv::run {
@@ -23,7 +24,7 @@ void TdmKIVVW::TransmitirNFe(const std::string& documento, const std::string& ti
     if (!chaveAcesso.empty() && chaveAcesso != chave) chave = chaveAcesso;
 
     Log("Enviando Nfe: " + chave);
-    Log("Url: " + url);
+    Log("Url: " + soap::OcultarSenhas(url));
 
     const std::string resposta = HTTPReqResp->Executar(requisicao);
 
@@ -36,7 +37,7 @@ void TdmKIVVW::TransmitirNFe(const std::string& documento, const std::string& ti
 
     Log("Nfe ENVIO: " + chave + " - Transmissão SOAP: Cod.[" + codigo + "] - Desc.[" + descricao + "]");
   } catch (const std::exception& e) {
-    Log(std::string("Erro ao executar transmissão SOAP: ") + e.what());
+    Log("Erro ao executar transmissão SOAP: " + soap::OcultarSenhas(e.what()));
   } catch (...) {
     Log("Erro ao executar transmissão SOAP: falha desconhecida");
   }

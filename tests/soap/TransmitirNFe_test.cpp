@@ -239,4 +239,26 @@ TEST(TransmitirNFe, OneRunKeepsOneConnectionAndIgnoresCertificateErrors) {
   }
 }
 
+TEST(TransmitirNFe, ThePasswordOfTheAddressGoesWithThePostAndNeverToTheLog) {
+  auto& servico = Servico();
+  const std::string porta = std::to_string(servico.PortaHttp());
+  const std::string url = "http://kiv:s3cr3t@127.0.0.1:" + porta + kiv::teste::ServicoSimulado::kCaminho;
+  const std::string mostrada = "http://kiv:***@127.0.0.1:" + porta + kiv::teste::ServicoSimulado::kCaminho;
+  Modulo m(url);
+  m.dm.TransmitirNFe(Nfe310(), "E");
+  servico.Comportar(Comportamento::Modo("404"));
+  m.dm.TransmitirNFe(Nfe310(), "E");
+  m.Url("ftp://kiv:s3cr3t@127.0.0.1/x");
+  m.dm.TransmitirNFe(Nfe310(), "E");
+
+  EXPECT_EQ(m.Mensagens(), (Linhas{"Enviando Nfe: " + kChave310, "Url: " + mostrada,
+                                   LinhaEnvio(kChave310, "100", "Lote recebido com sucesso"),
+                                   "Enviando Nfe: " + kChave310, "Url: " + mostrada,
+                                   kErro + "Not Found (404) - '" + mostrada + "'",
+                                   kErro + "Invalid url 'ftp://kiv:***@127.0.0.1/x' - only supports 'http' and 'https' schemes"}));
+  const auto recebidas = servico.Requisicoes();
+  ASSERT_EQ(recebidas.size(), 2u);
+  EXPECT_EQ(recebidas[0].Cabecalho("Authorization"), "Basic a2l2OnMzY3IzdA==");  // kiv:s3cr3t
+}
+
 }  // namespace
