@@ -12,12 +12,13 @@ namespace kiv::run {
 void TdmKIVVW::TransmitirNFe(const std::string& documento, const std::string& tipo) {
   try {
     std::string chave = ObterChave(documento);
-    const std::string requisicao = soap::MontarRequisicao(MontarDocumento(documento, tipo));
+    const std::string ns = soap::NamespaceServico(ISChema->Destino()->Soap()->Namespace());
+    const std::string requisicao = soap::MontarRequisicao(MontarDocumento(documento, tipo), ns);
 
     const std::string url = ISChema->Destino()->Soap()->Url();
     HTTPReqResp->SetURL(Trim(url));
     HTTPReqResp->SetIgnorarErrosCertificado(true);
-    HTTPReqResp->SetSoapAction(std::string(soap::kAcaoEnviaXML));
+    HTTPReqResp->SetSoapAction(soap::AcaoEnviaXML(ns));
 
     // The document's own ChaveAcesso, when it has one, names the delivery.
     const std::string chaveAcesso = nfe::ValorTag(documento, "ChaveAcesso", false);

@@ -7,6 +7,7 @@
 #include "nfe/Documento.h"
 #include "nfe/Tags.h"
 #include "platform/Relogio.h"
+#include "soap/ConfiguracaoSoap.h"
 
 namespace kiv::run {
 
@@ -62,6 +63,7 @@ void TdmKIVVW::ExecutaIntegracao(const std::string& pConfiguracao) {
 bool TdmKIVVW::LerConfiguracao(const std::string& pConfiguracao) {
   try {
     ISChema = config::CarregarSelecao(pConfiguracao);
+    soap::ValidarDestinoSoap(*ISChema);
     return true;
   } catch (const std::exception& e) {
     Log(std::string("Erro: Ao ler configuração - ") + e.what());

@@ -261,4 +261,16 @@ TEST(TransmitirNFe, ThePasswordOfTheAddressGoesWithThePostAndNeverToTheLog) {
   EXPECT_EQ(recebidas[0].Cabecalho("Authorization"), "Basic a2l2OnMzY3IzdA==");  // kiv:s3cr3t
 }
 
+TEST(TransmitirNFe, AConfiguredNamespaceNamesTheEnvelopeAndTheAction) {
+  auto& servico = Servico();
+  const std::string ns = "http://ws.concessionaria.com.br/aakonline/aakonline";
+  Modulo m(servico.Url());
+  m.dm.Schema()->Destino()->Soap()->Set_Namespace(" " + ns + " ");
+  m.dm.TransmitirNFe(Nfe310(), "E");
+  const auto recebidas = servico.Requisicoes();
+  ASSERT_EQ(recebidas.size(), 1u);
+  EXPECT_EQ(recebidas[0].corpo, kiv::soap::MontarRequisicao(m.dm.MontarDocumento(Nfe310(), "E"), ns));
+  EXPECT_EQ(recebidas[0].Cabecalho("SOAPAction"), "\"" + ns + "/EnviaXML\"");
+}
+
 }  // namespace
