@@ -17,7 +17,7 @@ namespace {
 
 using namespace kiv::hospedeiro;
 
-constexpr const char* kVersao = "1.0.0";
+constexpr const char* kVersao = KIV_VERSAO;
 
 using FnKiv = bool (*)();
 using FnConfig = void (*)(char**);
