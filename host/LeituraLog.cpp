@@ -53,6 +53,33 @@ bool VaiNoInformix(string_view d) {
   return (Presente(d, "<veicProd") && Presente(d, "<infProt")) || Presente(d, "<procCancNFe");
 }
 
+// The first characters of a text, every run of line breaks, blanks and control characters one
+// blank.
+std::string Inicio(string_view texto, size_t caracteres) {
+  std::string r;
+  size_t n = 0;
+  bool branco = false;
+  for (const char ch : texto) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (c <= ' ') {
+      branco = n > 0;
+      continue;
+    }
+    if ((c & 0xC0) != 0x80) {  // a character begins
+      if (branco) {
+        if (n == caracteres) break;
+        r += ' ';
+        ++n;
+        branco = false;
+      }
+      if (n == caracteres) break;
+      ++n;
+    }
+    r += ch;
+  }
+  return r;
+}
+
 std::vector<string_view> LinhasFisicas(string_view log) {
   std::vector<string_view> linhas;
   size_t p = 0;
@@ -86,6 +113,9 @@ long Numero(string_view texto) {
 class Leitor {
  public:
   Leitor(string_view log, ResumoExecucao& r) : log_(log), r_(r), linhas_(LinhasFisicas(log)) {}
+
+  // The texts of the document entries read, in order, as parts of the log.
+  const std::vector<string_view>& Documentos() const { return documentos_; }
 
   void Ler() {
     const auto& l = linhas_;
@@ -170,15 +200,13 @@ class Leitor {
       return i + 1;
     }
     // A text ends with CR LF, so its entry ends with an empty line.
-    for (size_t j = i + 1; j + 1 < fim_; ++j) {
-      if (linhas_[j].empty() && segue(linhas_[j + 1])) {
-        documento = string_view(primeira.data(), static_cast<size_t>(linhas_[j].data() - primeira.data()));
-        return j + 1;
-      }
-    }
-    const char* ate = fim_ < linhas_.size() ? linhas_[fim_].data() : log_.data() + log_.size();
+    size_t j = i + 1;
+    while (j + 1 < fim_ && !(linhas_[j].empty() && segue(linhas_[j + 1]))) ++j;
+    if (j + 1 >= fim_) j = fim_;  // nothing expected follows: the text runs to the end of the run
+    const char* ate = j < linhas_.size() ? linhas_[j].data() : log_.data() + log_.size();
     documento = string_view(primeira.data(), static_cast<size_t>(ate - primeira.data()));
-    return fim_;
+    documentos_.push_back(documento);
+    return j == fim_ ? fim_ : j + 1;
   }
 
   // A "Nfe ENVIO" entry ends with "]"; a message of the service's with line breaks continues it.
@@ -311,6 +339,7 @@ class Leitor {
   size_t fim_ = 0;
   Fase fase_ = Fase::Inicio;
   Linha linha_;
+  std::vector<string_view> documentos_;
   std::vector<char> arquivos_;  // the kinds of the listed files, in the order they are sent
   size_t proximoArquivo_ = 0;
   char tipoArquivo_ = 'E';
@@ -322,6 +351,24 @@ ResumoExecucao LerLog(std::string_view log) {
   ResumoExecucao r;
   Leitor(log, r).Ler();
   return r;
+}
+
+std::string LogResumido(std::string_view log, size_t caracteres) {
+  ResumoExecucao r;
+  Leitor leitor(log, r);
+  leitor.Ler();
+  std::string texto;
+  texto.reserve(log.size() / 8);
+  const char* resto = log.data();
+  for (const string_view d : leitor.Documentos()) {
+    texto.append(resto, d.data());
+    texto += Inicio(d, caracteres);
+    texto += "…";
+    resto = d.data() + d.size();
+    if (string_view(resto, static_cast<size_t>(log.data() + log.size() - resto)).substr(0, 2) != "\r\n") texto += "\r\n";
+  }
+  texto.append(resto, log.data() + log.size());
+  return texto;
 }
 
 }  // namespace kiv::hospedeiro

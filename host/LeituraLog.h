@@ -3,6 +3,7 @@
 // The log is the package's text, every entry followed by CR LF; two entries carry a whole
 // document text ("Montou xml em memória: " and "Arquivo Carregado: "), which is skipped, so no
 // line inside a document counts.
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -30,5 +31,10 @@ struct ResumoExecucao {
 
 // Reads a run's log. Pure: the same text always gives the same summary.
 ResumoExecucao LerLog(std::string_view log);
+
+// The log with the text of every document entry cut to its first `caracteres` characters, line
+// breaks and indentation read as one blank, and "…": one line per entry, a run as a person
+// reads it on a screen.
+std::string LogResumido(std::string_view log, size_t caracteres);
 
 }  // namespace kiv::hospedeiro

@@ -176,6 +176,17 @@ TEST(LeituraLog, StatusAndCountsComeFromTheRunsOwnLines) {
   }
 }
 
+TEST(LeituraLog, TheShortLogCutsEveryDocumentToItsFirstCharacters) {
+  const std::string log = Log(kMemoria + Localizou(2) + Linha(kNfeComErro, false) + Envio() + Linha("", false) +
+                              Entradas{"Arquivo Carregado: " + Doc({"  çã", "\t é", "x"}), "Banco: FIREBIRD"});
+  const std::string esperado =
+      Log(kMemoria + Localizou(2) + Linha("<nfeProc> Erro…", false) + Envio() + Linha("", false) +
+          Entradas{"Arquivo Carregado: çã é x…", "Banco: FIREBIRD"});
+  EXPECT_EQ(kiv::hospedeiro::LogResumido(log, 14), esperado);
+  const std::string semDocumentos = Log({"Erro: Ao ler configuração - x"});
+  EXPECT_EQ(kiv::hospedeiro::LogResumido(semDocumentos, 14), semDocumentos);
+}
+
 TEST(LeituraLog, TheStartLineGivesTheRegistersDay) {
   EXPECT_EQ(LerLog(Log({})).dataInicio, "20261211");
   EXPECT_TRUE(LerLog(Log({})).emoldurado);
