@@ -11,6 +11,7 @@ using std::string_view;
 constexpr size_t npos = string_view::npos;
 
 // The frame and the lines of the run that the summary reads, as the package writes them.
+constexpr string_view kHifens = "---------------------------------------------------";
 constexpr string_view kInicio = "Iniciando transferência de arquivos: ";
 constexpr string_view kFim = "Finalizando transferência de arquivos: ";
 constexpr string_view kCaminhoMemoria = "preparando para gerar dados em memória";
@@ -53,33 +54,6 @@ bool VaiNoInformix(string_view d) {
   return (Presente(d, "<veicProd") && Presente(d, "<infProt")) || Presente(d, "<procCancNFe");
 }
 
-// The first characters of a text, every run of line breaks, blanks and control characters one
-// blank.
-std::string Inicio(string_view texto, size_t caracteres) {
-  std::string r;
-  size_t n = 0;
-  bool branco = false;
-  for (const char ch : texto) {
-    const auto c = static_cast<unsigned char>(ch);
-    if (c <= ' ') {
-      branco = n > 0;
-      continue;
-    }
-    if ((c & 0xC0) != 0x80) {  // a character begins
-      if (branco) {
-        if (n == caracteres) break;
-        r += ' ';
-        ++n;
-        branco = false;
-      }
-      if (n == caracteres) break;
-      ++n;
-    }
-    r += ch;
-  }
-  return r;
-}
-
 std::vector<string_view> LinhasFisicas(string_view log) {
   std::vector<string_view> linhas;
   size_t p = 0;
@@ -119,8 +93,7 @@ class Leitor {
 
   void Ler() {
     const auto& l = linhas_;
-    r_.emoldurado = l.size() >= 4 && l[0].empty() && l[1] == string_view("---------------------------------------------------") &&
-                    Comeca(l[2], kInicio) && Comeca(l.back(), kFim);
+    r_.emoldurado = l.size() >= 4 && l[0].empty() && l[1] == kHifens && Comeca(l[2], kInicio) && Comeca(l.back(), kFim);
     size_t i = 0;
     fim_ = l.size();
     if (r_.emoldurado) {
@@ -158,8 +131,7 @@ class Leitor {
   size_t Entrada(size_t i) {
     const string_view l = linhas_[i];
     if (Comeca(l, kXml)) {
-      if (fase_ != Fase::Gravacao) AbrirLinha();
-      linha_.aberta = true;
+      if (fase_ != Fase::Gravacao) AbrirLinha();  // on the file path its names line opened it
       return Documento(i, kXml, linha_.documento);
     }
     if (Comeca(l, kArquivoCarregado)) {
@@ -253,7 +225,6 @@ class Leitor {
       r_.selecionadas += Numero(l.substr(kLocalizou.size()));
     } else if (Comeca(l, kNomes)) {
       AbrirLinha();
-      linha_.aberta = true;
       const size_t e = l.rfind("] e [");
       if (e != npos && e >= kNomes.size() && l.back() == ']') {
         linha_.nomeE = l.substr(kNomes.size(), e - kNomes.size());
@@ -347,6 +318,31 @@ class Leitor {
 
 }  // namespace
 
+std::string TextoCurto(string_view texto, size_t caracteres) {
+  std::string r;
+  size_t n = 0;
+  bool branco = false;
+  for (const char ch : texto) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (c <= ' ') {
+      branco = n > 0;
+      continue;
+    }
+    if ((c & 0xC0) != 0x80) {  // a character begins
+      if (branco) {
+        if (n == caracteres) break;
+        r += ' ';
+        ++n;
+        branco = false;
+      }
+      if (n == caracteres) break;
+      ++n;
+    }
+    r += ch;
+  }
+  return r;
+}
+
 ResumoExecucao LerLog(std::string_view log) {
   ResumoExecucao r;
   Leitor(log, r).Ler();
@@ -362,7 +358,7 @@ std::string LogResumido(std::string_view log, size_t caracteres) {
   const char* resto = log.data();
   for (const string_view d : leitor.Documentos()) {
     texto.append(resto, d.data());
-    texto += Inicio(d, caracteres);
+    texto += TextoCurto(d, caracteres);
     texto += "…";
     resto = d.data() + d.size();
     if (string_view(resto, static_cast<size_t>(log.data() + log.size() - resto)).substr(0, 2) != "\r\n") texto += "\r\n";

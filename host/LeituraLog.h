@@ -29,6 +29,10 @@ struct ResumoExecucao {
   long falhas = 0;                 // rows, files and deliveries that failed with their error line
 };
 
+// The first `caracteres` characters of a text, every run of line breaks, blanks and control
+// characters one blank, none at either end.
+std::string TextoCurto(std::string_view texto, size_t caracteres);
+
 // Reads a run's log. Pure: the same text always gives the same summary.
 ResumoExecucao LerLog(std::string_view log);
 

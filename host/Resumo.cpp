@@ -23,18 +23,6 @@ std::string Duracao(std::chrono::milliseconds d) {
   return texto;
 }
 
-// A log line for the summary: control characters as blanks, at most 200 characters.
-std::string Trecho(std::string_view linha) {
-  std::string r;
-  size_t caracteres = 0;
-  for (const char c : linha) {
-    const auto u = static_cast<unsigned char>(c);
-    if ((u & 0xC0) != 0x80 && ++caracteres > 200) break;
-    r += u < 0x20 ? ' ' : c;
-  }
-  return r;
-}
-
 }  // namespace
 
 std::string ArquivoRegistro(std::string_view job, std::string_view aaaammdd) {
@@ -70,7 +58,7 @@ std::string LinhaResumo(const ResumoExecucao& r, std::string_view registro, std:
   linha += registro.empty() ? std::string("register not opened") : "register " + std::string(registro);
   linha += "; " + Duracao(duracao) + "; exit status " + std::to_string(r.status);
   if (!r.parada.empty())
-    linha += " (" + Trecho(r.parada) + ")";
+    linha += " (" + TextoCurto(r.parada, 200) + ")";
   else if (!r.emoldurado)
     linha += " (the log has no end line)";
   return linha;
