@@ -54,21 +54,6 @@ bool VaiNoInformix(string_view d) {
   return (Presente(d, "<veicProd") && Presente(d, "<infProt")) || Presente(d, "<procCancNFe");
 }
 
-std::vector<string_view> LinhasFisicas(string_view log) {
-  std::vector<string_view> linhas;
-  size_t p = 0;
-  while (p < log.size()) {
-    const size_t q = log.find("\r\n", p);
-    if (q == npos) {
-      linhas.push_back(log.substr(p));
-      break;
-    }
-    linhas.push_back(log.substr(p, q - p));
-    p = q + 2;
-  }
-  return linhas;
-}
-
 // "dd-mm-yyyy hh:nn" at the start of a text as "yyyymmdd"; "" when it is not one.
 std::string DataAAAAMMDD(string_view carimbo) {
   if (carimbo.size() < 10 || carimbo[2] != '-' || carimbo[5] != '-') return {};
@@ -84,24 +69,31 @@ long Numero(string_view texto) {
   return n;
 }
 
+// Reads the log line by line where it lies: a large run's log is not copied or split up front.
+// Lines are separated by CR LF; positions are byte offsets into the log.
 class Leitor {
  public:
-  Leitor(string_view log, ResumoExecucao& r) : log_(log), r_(r), linhas_(LinhasFisicas(log)) {}
-
-  // The texts of the document entries read, in order, as parts of the log.
-  const std::vector<string_view>& Documentos() const { return documentos_; }
+  // With `documentos`, the texts of the document entries are collected there, in order.
+  Leitor(string_view log, ResumoExecucao& r, std::vector<string_view>* documentos = nullptr)
+      : log_(log), r_(r), documentos_(documentos) {}
 
   void Ler() {
-    const auto& l = linhas_;
-    r_.emoldurado = l.size() >= 4 && l[0].empty() && l[1] == kHifens && Comeca(l[2], kInicio) && Comeca(l.back(), kFim);
-    size_t i = 0;
-    fim_ = l.size();
+    // The frame: an empty line, the hyphens, the start line, ..., the end line (the last).
+    size_t p1, p2, inicio;
+    const string_view l0 = LinhaEm(0, p1), l1 = LinhaEm(p1, p2), l2 = LinhaEm(p2, inicio);
+    const bool comFim = log_.size() >= 2 && log_.substr(log_.size() - 2) == "\r\n";
+    const size_t ultima = comFim && log_.size() > 2 ? log_.rfind("\r\n", log_.size() - 3) : npos;
+    const size_t inicioUltima = ultima == npos ? 0 : ultima + 2;
+    r_.emoldurado = comFim && l0.empty() && l1 == kHifens && Comeca(l2, kInicio) && inicio <= inicioUltima &&
+                    Comeca(log_.substr(inicioUltima), kFim);
+    size_t p = 0;
+    fim_ = log_.size();
     if (r_.emoldurado) {
-      r_.dataInicio = DataAAAAMMDD(l[2].substr(kInicio.size()));
-      i = 3;
-      fim_ = l.size() - 1;
+      r_.dataInicio = DataAAAAMMDD(l2.substr(kInicio.size()));
+      p = inicio;
+      fim_ = inicioUltima;
     }
-    while (i < fim_) i = Entrada(i);
+    while (p < fim_) p = Entrada(p);
     FecharLinha();
 
     if (!r_.parada.empty() || !r_.emoldurado)
@@ -127,29 +119,38 @@ class Leitor {
     int listados = 0;        // file path: files its "Entrou teste" line listed
   };
 
-  // Handles the entry that begins on line i; returns the line after it.
-  size_t Entrada(size_t i) {
-    const string_view l = linhas_[i];
+  // The line that begins at `p`, without its CR LF; `proxima` is where the next one begins.
+  string_view LinhaEm(size_t p, size_t& proxima) const {
+    const size_t q = log_.find("\r\n", p);
+    proxima = q == npos ? log_.size() : q + 2;
+    return log_.substr(p, (q == npos ? log_.size() : q) - p);
+  }
+
+  // Handles the entry that begins at `p`; returns where the next one begins.
+  size_t Entrada(size_t p) {
+    size_t proxima;
+    const string_view l = LinhaEm(p, proxima);
     if (Comeca(l, kXml)) {
       if (fase_ != Fase::Gravacao) AbrirLinha();  // on the file path its names line opened it
-      return Documento(i, kXml, linha_.documento);
+      return Documento(l, proxima, kXml, linha_.documento);
     }
     if (Comeca(l, kArquivoCarregado)) {
       string_view documento;
       tipoArquivo_ = proximoArquivo_ < arquivos_.size() ? arquivos_[proximoArquivo_++] : 'E';
-      return Documento(i, kArquivoCarregado, documento);
+      return Documento(l, proxima, kArquivoCarregado, documento);
     }
     if (Comeca(l, kEnvio)) {
       Resposta(l);
-      return FimDaResposta(i);
+      return FimDaResposta(l, proxima);
     }
     LinhaSimples(l);
-    return i + 1;
+    return proxima;
   }
 
   // The entry of a document text: the prefix, the text (whose every line ends with CR LF), then
-  // the entry that always comes next. Returns the line of that next entry.
-  size_t Documento(size_t i, string_view prefixo, string_view& documento) {
+  // the entry that always comes next. `l` is its first line and `p` where the line after it
+  // begins; returns where that next entry begins.
+  size_t Documento(string_view l, size_t p, string_view prefixo, string_view& documento) {
     static constexpr string_view kAposArquivo[] = {kBanco, kErroTransmissao};
     static constexpr string_view kAposMemoria[] = {kBanco, kErroEnvio};
     static constexpr string_view kAposGravacao[] = {kDadosXml, kErroArquivo};
@@ -166,26 +167,37 @@ class Leitor {
       return false;
     };
 
-    const string_view primeira = linhas_[i].substr(prefixo.size());
-    if (primeira.empty() && (i + 1 >= fim_ || segue(linhas_[i + 1]))) {
+    const string_view primeira = l.substr(prefixo.size());
+    size_t q;
+    if (primeira.empty() && (p >= fim_ || segue(LinhaEm(p, q)))) {
       documento = {};
-      return i + 1;
+      return p;
     }
+    const size_t inicio = static_cast<size_t>(primeira.data() - log_.data());
+    auto texto = [&](size_t fim) {
+      documento = log_.substr(inicio, fim - inicio);
+      if (documentos_) documentos_->push_back(documento);
+    };
     // A text ends with CR LF, so its entry ends with an empty line.
-    size_t j = i + 1;
-    while (j + 1 < fim_ && !(linhas_[j].empty() && segue(linhas_[j + 1]))) ++j;
-    if (j + 1 >= fim_) j = fim_;  // nothing expected follows: the text runs to the end of the run
-    const char* ate = j < linhas_.size() ? linhas_[j].data() : log_.data() + log_.size();
-    documento = string_view(primeira.data(), static_cast<size_t>(ate - primeira.data()));
-    documentos_.push_back(documento);
-    return j == fim_ ? fim_ : j + 1;
+    for (size_t atual = p, depois; atual < fim_; atual = q) {
+      if (LinhaEm(atual, q).empty() && q < fim_ && segue(LinhaEm(q, depois))) {
+        texto(atual);
+        return q;
+      }
+    }
+    // Nothing expected follows: the text runs to the end of the run.
+    texto(fim_);
+    return fim_;
   }
 
   // A "Nfe ENVIO" entry ends with "]"; a message of the service's with line breaks continues it.
-  size_t FimDaResposta(size_t i) const {
-    for (size_t j = i; j < fim_; ++j)
-      if (!linhas_[j].empty() && linhas_[j].back() == ']') return j + 1;
-    return i + 1;
+  // `l` is its first line and `p` where the line after it begins; returns where the next entry
+  // begins.
+  size_t FimDaResposta(string_view l, size_t p) const {
+    if (!l.empty() && l.back() == ']') return p;
+    for (size_t atual = p, q; atual < fim_; atual = q)
+      if (const string_view c = LinhaEm(atual, q); !c.empty() && c.back() == ']') return q;
+    return p;
   }
 
   void Resposta(string_view l) {
@@ -306,11 +318,10 @@ class Leitor {
 
   string_view log_;
   ResumoExecucao& r_;
-  std::vector<string_view> linhas_;
-  size_t fim_ = 0;
+  std::vector<string_view>* documentos_;
+  size_t fim_ = 0;  // where the run's lines end: the end line, or the end of a log without frame
   Fase fase_ = Fase::Inicio;
   Linha linha_;
-  std::vector<string_view> documentos_;
   std::vector<char> arquivos_;  // the kinds of the listed files, in the order they are sent
   size_t proximoArquivo_ = 0;
   char tipoArquivo_ = 'E';
@@ -351,12 +362,12 @@ ResumoExecucao LerLog(std::string_view log) {
 
 std::string LogResumido(std::string_view log, size_t caracteres) {
   ResumoExecucao r;
-  Leitor leitor(log, r);
-  leitor.Ler();
+  std::vector<string_view> documentos;
+  Leitor(log, r, &documentos).Ler();
   std::string texto;
   texto.reserve(log.size() / 8);
   const char* resto = log.data();
-  for (const string_view d : leitor.Documentos()) {
+  for (const string_view d : documentos) {
     texto.append(resto, d.data());
     texto += TextoCurto(d, caracteres);
     texto += "…";
