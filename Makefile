@@ -34,6 +34,12 @@ test-sanitize: deps
 demo: build
 	@bash examples/demo/run-demo.sh $(BUILD)
 
+# The Debian package of the program, the library, the header, the systemd units and the manual:
+# $(BUILD)/kivxmlvw_<version>_<arch>.deb.
+.PHONY: package
+package: build
+	@cd $(BUILD) && cpack -G DEB
+
 # Not part of `make test`: builds the benchmarks, delivers BENCH_N invoices per size through the
 # host program and prints the figures beside a bare libcurl loop and a Python zeep peer.
 bench: build

@@ -174,6 +174,9 @@ Processo Rodar(const std::vector<std::string>& argumentos, const std::function<v
   posix_spawn_file_actions_init(&acoes);
   posix_spawn_file_actions_addopen(&acoes, 0, "/dev/null", O_RDONLY, 0);
   posix_spawn_file_actions_adddup2(&acoes, tubo[1], 1);
+  // The host program's summary line would break the table; the bench checks its status and
+  // counts itself.
+  if (argumentos[0] == KIV_HOST_PATH) posix_spawn_file_actions_addopen(&acoes, 2, "/dev/null", O_WRONLY, 0);
   std::vector<char*> argv;
   for (const auto& a : argumentos) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);

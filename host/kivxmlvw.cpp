@@ -1,18 +1,23 @@
-// kivxmlvw: runs one KIVXmlVW job for a scheduler (cron, a systemd timer) and prints its log.
-#include <string.h>
-
+// kivxmlvw: runs one KIVXmlVW job for a scheduler (cron, a systemd timer), prints its log and a
+// one-line summary, and exits with a status the scheduler can act on.
+#include <chrono>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
+#include <filesystem>
 #include <string>
 #include <string_view>
+#include <system_error>
 
+#include "LeituraLog.h"
+#include "Resumo.h"
 #include "platform/Biblioteca.h"
 
 namespace {
 
-constexpr const char* kVersao = "1.0.0";
+using namespace kiv::hospedeiro;
+
+constexpr const char* kVersao = KIV_VERSAO;
 
 using FnKiv = bool (*)();
 using FnConfig = void (*)(char**);
@@ -20,27 +25,40 @@ using FnExecuta = void (*)(char**, const char*);
 
 void Uso(std::FILE* saida) {
   std::fprintf(saida,
-               "Usage: kivxmlvw [--biblioteca PATH] JOB.xml\n"
+               "Usage: kivxmlvw [--biblioteca PATH] [--quiet] JOB.xml\n"
                "       kivxmlvw [--biblioteca PATH] --config\n"
                "       kivxmlvw --help | --version\n"
                "\n"
-               "Runs the KIVXmlVW job described by JOB.xml and writes its log to standard output.\n"
+               "Runs the KIVXmlVW job described by JOB.xml, writes its log to standard output and a\n"
+               "one-line summary to standard error.\n"
                "  --biblioteca PATH  load the package from PATH instead of ../lib/libKIVXmlVW.so\n"
                "                     beside this program\n"
+               "  --quiet, -q        write only the summary, not the log\n"
                "  --config           print the package's parameter descriptor\n"
-               "Exit status: 0 when no log line begins with \"Erro\", 1 when one does,\n"
-               "2 for a usage error or a package that cannot be loaded.\n");
+               "\n"
+               "Exit status:\n"
+               "  0  the run completed and every delivery it attempted was accepted (or none was due)\n"
+               "  1  the run stopped at a line beginning \"Erro\" (configuration, connection, command,\n"
+               "     selection, register, interruption)\n"
+               "  2  usage error, or the package cannot be loaded\n"
+               "  3  the run completed, but at least one delivery was refused or failed\n");
 }
 
 int Falha(const std::string& mensagem) {
   std::fprintf(stderr, "kivxmlvw: %s\n", mensagem.c_str());
-  return 2;
+  return kStatusUso;
 }
 
-bool TemLinhaDeErro(std::string_view log) {
-  // A line begins at the start of the log or after a line feed.
-  if (log.substr(0, 4) == "Erro") return true;
-  return memmem(log.data(), log.size(), "\nErro", 5) != nullptr;
+// The day's register file the run used: named by the run's start date, or by the next day's
+// when the run crossed midnight before it opened the register.
+std::string Registro(const std::string& job, const ResumoExecucao& r) {
+  if (!r.registroAberto || r.dataInicio.empty()) return {};
+  std::error_code erro;
+  const std::string arquivo = std::filesystem::absolute(ArquivoRegistro(job, r.dataInicio), erro).string();
+  const std::string seguinte =
+      std::filesystem::absolute(ArquivoRegistro(job, DiaSeguinte(r.dataInicio)), erro).string();
+  if (!std::filesystem::exists(arquivo, erro) && std::filesystem::exists(seguinte, erro)) return seguinte;
+  return arquivo;
 }
 
 }  // namespace
@@ -51,6 +69,7 @@ int main(int argc, char** argv) {
   std::string biblioteca;
   std::string job;
   bool config = false;
+  bool quieto = false;
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
     if (arg == "--help" || arg == "-h") {
@@ -63,6 +82,8 @@ int main(int argc, char** argv) {
     }
     if (arg == "--config") {
       config = true;
+    } else if (arg == "--quiet" || arg == "-q") {
+      quieto = true;
     } else if (arg == "--biblioteca") {
       if (++i >= argc) return Falha("--biblioteca needs a path");
       biblioteca = argv[i];
@@ -96,14 +117,20 @@ int main(int argc, char** argv) {
       std::free(texto);
       return 0;
     }
+    const auto inicio = std::chrono::steady_clock::now();
     executa(&texto, job.c_str());
+    const auto duracao =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - inicio);
     // The log is written from the package's buffer itself: a large run's log is not copied.
     const std::string_view log = texto ? std::string_view(texto) : std::string_view();
-    std::fwrite(log.data(), 1, log.size(), stdout);
-    std::fflush(stdout);
-    const int status = TemLinhaDeErro(log) ? 1 : 0;
+    if (!quieto) {
+      std::fwrite(log.data(), 1, log.size(), stdout);
+      std::fflush(stdout);
+    }
+    const ResumoExecucao resumo = LerLog(log);
     std::free(texto);
-    return status;
+    std::fprintf(stderr, "%s\n", LinhaResumo(resumo, Registro(job, resumo), duracao).c_str());
+    return resumo.status;
   } catch (const std::exception& e) {
     return Falha(e.what());
   }

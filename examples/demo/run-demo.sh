@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The demo: a dealer's Firebird database (a file, opened embedded) with the sample NF-e, a local
 # stand-in of the web service, and the job run twice. The first run delivers every document; the
-# second delivers nothing new, because the day's register already holds it all.
+# second delivers nothing new, because the day's register already holds it all. Ends with status
+# 1 when a run does not end with status 0.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 build="$(cd "${1:-build}" && pwd)"
@@ -27,10 +28,21 @@ porta="$(sed -n 's/.*http=\([0-9]*\).*/\1/p' "$portas")"
 
 sed -e "s|{BANCO}|$demo/dms.fdb|" -e "s|{PORTA}|$porta|" examples/demo/job.xml >"$demo/job.xml"
 
+# Each run's log with its documents cut short, its summary line, and where its whole log is.
+falhou=0
 for vez in primeira segunda; do
-  echo "=== $vez execução: $build/bin/kivxmlvw $demo/job.xml"
+  log="$demo/log-$vez.txt"
+  echo "=== $vez execução: kivxmlvw $demo/job.xml"
   status=0
-  "$build/bin/kivxmlvw" "$demo/job.xml" | tr -d '\r' || status=$?
-  echo "=== exit status $status"
+  "$build/bin/kivxmlvw" "$demo/job.xml" >"$log" 2>"$demo/resumo-$vez.txt" || status=$?
+  "$build/bin/kiv_demo_log" "$log" | tr -d '\r'
+  cat "$demo/resumo-$vez.txt"
+  echo "=== exit status $status; the whole log: $log"
+  [ "$status" -eq 0 ] || falhou=1
 done
-echo "=== register of the day: $(ls "$demo"/Work/NfeEnvVW_*.xml)"
+
+# The register: one entry per accepted delivery (access key, kind, code, message).
+registro="$(ls "$demo"/Work/NfeEnvVW_*.xml)"
+echo "=== register of the day: $registro"
+sed -n 's/.*<ROW CHAVE_NFE="\([^"]*\)" TIPO="\([^"]*\)" STATUS="\([^"]*\)" DESCRICAO="\([^"]*\)".*/  \1 \2 \3 \4/p' "$registro"
+exit "$falhou"

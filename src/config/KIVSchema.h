@@ -87,10 +87,12 @@ class IXMLTSoap {
   virtual std::string Chave() = 0;
   virtual std::string Usuario() = 0;
   virtual std::string Senha() = 0;
+  virtual std::string Namespace() = 0;  // optional: the web service's namespace, when not the package's
   virtual void Set_Url(const std::string& v) = 0;
   virtual void Set_Chave(const std::string& v) = 0;
   virtual void Set_Usuario(const std::string& v) = 0;
   virtual void Set_Senha(const std::string& v) = 0;
+  virtual void Set_Namespace(const std::string& v) = 0;
 };
 
 class IXMLTDestino {

@@ -22,6 +22,7 @@ struct TEnvioPreparado {
   std::string tipo;
   std::string chave;       // the key it is logged and recorded under
   std::string requisicao;  // the SOAP request text
+  std::string acao;        // its SOAP action
   std::string falha;       // a failure while preparing it: the delivery is only its error line
 };
 

@@ -1,6 +1,8 @@
 #include "comum/Texto.h"
 #include "nfe/Tags.h"
 #include "run/udmKIVVW.h"
+#include "soap/MotivoRecusa.h"
+#include "soap/OcultarSenha.h"
 #include "soap/aakonline.h"
 
 namespace kiv::run {
@@ -16,7 +18,9 @@ TEnvioPreparado TdmKIVVW::PrepararEnvio(const std::string& documento, const std:
   envio.tipo = tipo;
   try {
     envio.chave = ObterChave(documento);
-    envio.requisicao = soap::MontarRequisicao(MontarDocumento(documento, tipo));
+    const std::string ns = soap::NamespaceServico(ISChema->Destino()->Soap()->Namespace());
+    envio.requisicao = soap::MontarRequisicao(MontarDocumento(documento, tipo), ns);
+    envio.acao = soap::AcaoEnviaXML(ns);
     // The document's own ChaveAcesso, when it has one, names the delivery.
     const std::string chaveAcesso = nfe::ValorTag(documento, "ChaveAcesso", false);
     if (!chaveAcesso.empty() && chaveAcesso != envio.chave) envio.chave = chaveAcesso;
@@ -35,12 +39,12 @@ std::optional<soap::THTTPReqResp::Ticket> TdmKIVVW::IniciarEnvio(const TEnvioPre
     const std::string url = ISChema->Destino()->Soap()->Url();
     HTTPReqResp->SetURL(Trim(url));
     HTTPReqResp->SetIgnorarErrosCertificado(true);
-    HTTPReqResp->SetSoapAction(std::string(soap::kAcaoEnviaXML));
+    HTTPReqResp->SetSoapAction(envio.acao);
     linhas.push_back("Enviando Nfe: " + envio.chave);
-    linhas.push_back("Url: " + url);
+    linhas.push_back("Url: " + soap::OcultarSenhas(url));
     return HTTPReqResp->Iniciar(envio.requisicao);
   } catch (const std::exception& e) {
-    linhas.push_back(std::string("Erro ao executar transmissão SOAP: ") + e.what());
+    linhas.push_back("Erro ao executar transmissão SOAP: " + soap::OcultarSenhas(e.what()));
   } catch (...) {
     linhas.push_back("Erro ao executar transmissão SOAP: falha desconhecida");
   }
@@ -56,10 +60,10 @@ void TdmKIVVW::ConcluirEnvio(const TEnvioPreparado& envio, const soap::THTTPReqR
     if (codigo == "100")
       cdsEnviados.Registrar(envio.chave, envio.tipo, codigo, descricao);
     else
-      descricao = "Nfe não enviada - " + descricao;
+      descricao = "Nfe não enviada - " + soap::MotivoRecusa(fim.resposta);
     linhas.push_back("Nfe ENVIO: " + envio.chave + " - Transmissão SOAP: Cod.[" + codigo + "] - Desc.[" + descricao + "]");
   } catch (const std::exception& e) {
-    linhas.push_back(std::string("Erro ao executar transmissão SOAP: ") + e.what());
+    linhas.push_back("Erro ao executar transmissão SOAP: " + soap::OcultarSenhas(e.what()));
   } catch (...) {
     linhas.push_back("Erro ao executar transmissão SOAP: falha desconhecida");
   }

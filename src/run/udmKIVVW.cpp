@@ -8,6 +8,7 @@
 #include "nfe/Tags.h"
 #include "platform/Relogio.h"
 #include "run/Interrupcao.h"
+#include "soap/ConfiguracaoSoap.h"
 
 namespace kiv::run {
 
@@ -72,6 +73,7 @@ void TdmKIVVW::ExecutaIntegracao(const std::string& pConfiguracao) {
 bool TdmKIVVW::LerConfiguracao(const std::string& pConfiguracao) {
   try {
     ISChema = config::CarregarSelecao(pConfiguracao);
+    soap::ValidarDestinoSoap(*ISChema);
     return true;
   } catch (const std::exception& e) {
     Log(std::string("Erro: Ao ler configuração - ") + e.what());

@@ -134,7 +134,7 @@ TEST_F(Arquivos, AFolderThatDoesNotExistFailsEveryFileAndNothingIsSent) {
   Mais(esperado, {"Entrou teste 3", erro("488.xml")});
   Mais(esperado, BlocoArquivo(falta, "46320.xml", b));
   Mais(esperado, {"Entrou teste 1", erro("46320.xml"), "Não há NFe a ser enviada."});
-  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.status, 3);
   EXPECT_EQ(r.linhas, esperado);
   EXPECT_FALSE(teste::Existe(falta));
   EXPECT_TRUE(Entregas(servico).empty());
@@ -155,7 +155,7 @@ TEST_F(Arquivos, AFailedCancellationFileKeepsTheInvoiceFileOfItsRowListedAndSent
   const auto inicio = std::find(r.linhas.begin(), r.linhas.end(), "Entrou teste 1");
   ASSERT_GE(r.linhas.end() - inicio, 3);
   EXPECT_EQ(Linhas(inicio, inicio + 3), esperado);
-  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.status, 3);
   EXPECT_EQ(Entregas(servico), (std::vector<Par>{{K400, "E"}}));
   EXPECT_EQ(Registro(), (Pares{{K400, "E"}}));
 }
@@ -180,7 +180,7 @@ TEST_F(Arquivos, AListedFileRemovedBeforeItIsSentStopsTheRestWithOneLine) {
   ASSERT_GE(r.linhas.size(), esperado.size());
   EXPECT_EQ(Linhas(r.linhas.end() - esperado.size(), r.linhas.end()), esperado);
   EXPECT_EQ(Quantas(r.linhas, "Entrou teste 3"), 3u);
-  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.status, 3);
   EXPECT_EQ(Entregas(servico), (std::vector<Par>{{K200, "E"}}));
   EXPECT_EQ(Registro(), (Pares{{K200, "E"}}));
   EXPECT_EQ(NaPasta(saida), (std::set<std::string>{"e_488.xml", "e_26.xml"}));

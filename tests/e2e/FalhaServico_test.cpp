@@ -36,7 +36,7 @@ TEST_F(FalhaServico, AServiceStoppedAfterTwoOfFiveDeliveriesLeavesTheRestLoggedA
   ASSERT_EQ(execucao.wait_for(std::chrono::seconds(60)), std::future_status::ready);
   const auto r = execucao.get();
 
-  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.status, 3);
   Linhas envios;  // the delivery lines, each error line cut to its fixed words
   for (const auto& l : r.linhas) {
     if (l.rfind("Erro ao executar transmissão SOAP: ", 0) == 0)

@@ -56,7 +56,7 @@ TEST_F(Memoria, ProtocolAndEventGoAsInvoiceThenCancellationAndARejectedKindGoesA
   Mais(esperado, Envio(K400, servico.Url()));
   Mais(esperado, Envio(K400, servico.Url(), "215", "Nfe não enviada - Rejeição: falha no schema XML"));
   auto r = Rodar(job);
-  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.status, 3) << "a refused delivery";
   EXPECT_EQ(r.linhas, esperado);
   EXPECT_EQ(Entregas(servico), (std::vector<Par>{{K400, "E"}, {K400, "C"}}));
   EXPECT_EQ(Registro(), (Pares{{K400, "E"}}));
@@ -94,7 +94,7 @@ TEST_F(Memoria, AMissingDocumentColumnIsReportedForEveryRowAndNothingIsSent) {
   Job j = NovoJob(servico.Url());
   j.dados = "XMLNFE";
   const auto r = Rodar(EscreverJob(j));
-  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.status, 3);
   Linhas esperado = Inicio(2);
   Mais(esperado, {"Erro ao ler NFe - Field 'XMLNFE' not found", "Erro ao ler NFe - Field 'XMLNFE' not found"});
   EXPECT_EQ(r.linhas, esperado);

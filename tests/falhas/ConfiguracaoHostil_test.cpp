@@ -1,9 +1,11 @@
 // Malformed and hostile job files through the host program: each run ends with its framed log
-// holding one "Erro" line and exit status 1; never a crash or a hang, never a byte of a file the
+// holding one "Erro" line and a failure status (1, or 3 when only the rows or the deliveries
+// fail); never a crash or a hang, never a byte of a file the
 // job file points at, never the memory a large or self-expanding file asks for.
 #include <sys/stat.h>
 
 #include <functional>
+#include <string_view>
 
 #include "Cenario.h"
 #include "config/KIVSchema.h"
@@ -188,7 +190,7 @@ bool Emoldurado(const std::vector<std::string>& linhas) {
          linhas.back().rfind("Finalizando transferência de arquivos: ", 0) == 0;
 }
 
-TEST(ConfiguracaoHostil, EachGivesAFramedLogWithOneErroLineAndStatusOne) {
+TEST(ConfiguracaoHostil, EachGivesAFramedLogWithOneErroLineAndAFailureStatus) {
   kiv::teste::PastaTemporaria pasta;
   const std::string banco = pasta / "dms.fdb";
   CriarBanco(banco, {Chave(30, 0)});
@@ -216,7 +218,12 @@ TEST(ConfiguracaoHostil, EachGivesAFramedLogWithOneErroLineAndStatusOne) {
     const auto linhas = Linhas(r.log);
 
     EXPECT_FALSE(r.parado) << "the run hung";
-    EXPECT_EQ(r.status, 1) << r.log;
+    // A value that only the rows or the deliveries read fails each of them: the run completes,
+    // with failures.
+    const std::string_view erroLinha = caso.erro;
+    const bool naEntrega = erroLinha.rfind("Erro ao executar transmissão SOAP: ", 0) == 0 ||
+                           erroLinha.rfind("Erro ao ler NFe - ", 0) == 0;
+    EXPECT_EQ(r.status, naEntrega ? 3 : 1) << r.log;
     EXPECT_TRUE(Emoldurado(linhas)) << r.log;
     EXPECT_EQ(ComecandoCom(linhas, "Erro"), 1u) << r.log;
     size_t erro = 0;
@@ -224,7 +231,10 @@ TEST(ConfiguracaoHostil, EachGivesAFramedLogWithOneErroLineAndStatusOne) {
     if (erro < linhas.size()) {
       EXPECT_NE(linhas[erro].find(caso.erro), std::string::npos) << linhas[erro];
     }
-    EXPECT_EQ(r.erro, "");
+    // Standard error holds the summary line alone.
+    EXPECT_EQ(r.erro.rfind("kivxmlvw: ", 0), 0u) << r.erro;
+    EXPECT_EQ(r.erro.find('\n'), r.erro.size() - 1) << r.erro;
+    EXPECT_NE(r.erro.find(naEntrega ? "; exit status 3\n" : "; exit status 1 (Erro"), std::string::npos) << r.erro;
     EXPECT_EQ(r.log.find(primeiraDoPasswd), std::string::npos) << "the log shows /etc/passwd";
     EXPECT_EQ(r.log.find("root:x:0:0"), std::string::npos) << "the log shows /etc/passwd";
     const long base = caso.cliente ? conectado.picoKb : baseLeitura;

@@ -40,7 +40,7 @@ TEST(ServicoReiniciado, DeliveriesWhileItIsAwayFailAloneAndTheRegisterIsExact) {
   servico = std::make_unique<kiv::teste::ServicoSimulado>(opcoes);
   hospedeiro.Continuar();
   const Resultado r = hospedeiro.Esperar();
-  EXPECT_EQ(r.status, 1) << "the failed deliveries give Erro lines";
+  EXPECT_EQ(r.status, 3) << "the run completed with failed deliveries";
 
   // Each delivery: "Enviando Nfe: K", "Url: ...", then one outcome line, then the next row's
   // document or the end of the log.

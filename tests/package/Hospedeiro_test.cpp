@@ -24,7 +24,7 @@ TEST(Hospedeiro, ExitStatusFollowsTheLog) {
       {"--biblioteca /nonexistent/lib.so missing.xml", 2, ""},
       {"--biblioteca", 2, ""},
       // informational
-      {"--help", 0, "Usage: kivxmlvw"},
+      {"--help", 0, "  3  the run completed, but at least one delivery was refused or failed\n"},
       {"--version", 0, "kivxmlvw "},
       {"--config", 0, "TITULO|WebService VW|SOAP|I@Url|Url|String|null|350|Url: Endereço do Webservice\n"},
   };
@@ -42,6 +42,21 @@ TEST(Hospedeiro, WritesTheLogWithItsCarriageReturns) {
   const std::string saida = kiv::teste::Rodar(std::string(KIV_HOST_PATH) + " missing.xml", status);
   EXPECT_EQ(saida.rfind("\r\n", 0), 0u);
   EXPECT_EQ(saida.substr(saida.size() - 2), "\r\n");
+}
+
+TEST(Hospedeiro, QuietKeepsOnlyTheSummaryOnStandardError) {
+  kiv::teste::PastaTemporaria pasta;
+  int status = -1;
+  const std::string saida =
+      kiv::teste::Rodar(std::string(KIV_HOST_PATH) + " --quiet missing.xml 2>" + (pasta / "erro"), status);
+  EXPECT_EQ(status, 1);
+  EXPECT_EQ(saida, "");
+  const std::string erro = kiv::teste::LerArquivo(pasta / "erro");
+  EXPECT_EQ(erro.rfind("kivxmlvw: 0 selected, 0 delivered as invoices, 0 as cancellations, 0 already sent today (skipped), "
+                       "0 refused, 0 failed; register not opened; ", 0), 0u) << erro;
+  EXPECT_NE(erro.find(" s; exit status 1 (Erro: Ao ler configuração - No such file or directory: missing.xml)\n"),
+            std::string::npos) << erro;
+  EXPECT_EQ(erro.find('\n'), erro.size() - 1) << "one line";
 }
 
 TEST(Hospedeiro, UsageFailureWritesOneLineToStandardError) {

@@ -100,7 +100,12 @@ TEST(TransmitirNFe, TheTrimmedCodeOneHundredAloneMeansAccepted) {
       {"1000", aceitar("1000", "x"), "1000", nao + "x", false},
       {"rejected", Comportamento::Modo("rejeitar"), "215", nao + "Rejeição: falha no schema XML", false},
       {"ns2 prefix", Comportamento::Modo("ns2"), "100", "Lote recebido com sucesso", true},
-      {"500 fault without CodRetorno", Comportamento::Modo("falha500"), "", nao, false},
+      // without MsgRetorno the reply's own reason stands in the line
+      {"500 with a SOAP 1.2 fault", Comportamento::Modo("falha500"), "", nao + "Erro interno do servidor", false},
+      {"500 with a SOAP 1.1 fault", Comportamento::Modo("falha500soap11"), "",
+       nao + "Server was unable to process request. ---> Object reference not set.", false},
+      {"500 with an HTML page", Comportamento::Modo("html500"), "", nao + "Serviço indisponível", false},
+      {"gzip not asked for", Comportamento::Modo("gzip"), "", nao, false},
       {"ISO-8859-1 reply", Comportamento::Modo("latin1"), "100", "Recepção concluída, não há pendências", true},
   };
   for (const auto& c : casos) {
@@ -232,6 +237,40 @@ TEST(TransmitirNFe, OneRunKeepsOneConnectionAndIgnoresCertificateErrors) {
     EXPECT_EQ(n.requisicoes, 30);
     EXPECT_EQ(n.conexoes, 1);
   }
+}
+
+TEST(TransmitirNFe, ThePasswordOfTheAddressGoesWithThePostAndNeverToTheLog) {
+  auto& servico = Servico();
+  const std::string porta = std::to_string(servico.PortaHttp());
+  const std::string url = "http://kiv:s3cr3t@127.0.0.1:" + porta + kiv::teste::ServicoSimulado::kCaminho;
+  const std::string mostrada = "http://kiv:***@127.0.0.1:" + porta + kiv::teste::ServicoSimulado::kCaminho;
+  Modulo m(url);
+  m.dm.TransmitirNFe(Nfe310(), "E");
+  servico.Comportar(Comportamento::Modo("404"));
+  m.dm.TransmitirNFe(Nfe310(), "E");
+  m.Url("ftp://kiv:s3cr3t@127.0.0.1/x");
+  m.dm.TransmitirNFe(Nfe310(), "E");
+
+  EXPECT_EQ(m.Mensagens(), (Linhas{"Enviando Nfe: " + kChave310, "Url: " + mostrada,
+                                   LinhaEnvio(kChave310, "100", "Lote recebido com sucesso"),
+                                   "Enviando Nfe: " + kChave310, "Url: " + mostrada,
+                                   kErro + "Not Found (404) - '" + mostrada + "'",
+                                   kErro + "Invalid url 'ftp://kiv:***@127.0.0.1/x' - only supports 'http' and 'https' schemes"}));
+  const auto recebidas = servico.Requisicoes();
+  ASSERT_EQ(recebidas.size(), 2u);
+  EXPECT_EQ(recebidas[0].Cabecalho("Authorization"), "Basic a2l2OnMzY3IzdA==");  // kiv:s3cr3t
+}
+
+TEST(TransmitirNFe, AConfiguredNamespaceNamesTheEnvelopeAndTheAction) {
+  auto& servico = Servico();
+  const std::string ns = "http://ws.concessionaria.com.br/aakonline/aakonline";
+  Modulo m(servico.Url());
+  m.dm.Schema()->Destino()->Soap()->Set_Namespace(" " + ns + " ");
+  m.dm.TransmitirNFe(Nfe310(), "E");
+  const auto recebidas = servico.Requisicoes();
+  ASSERT_EQ(recebidas.size(), 1u);
+  EXPECT_EQ(recebidas[0].corpo, kiv::soap::MontarRequisicao(m.dm.MontarDocumento(Nfe310(), "E"), ns));
+  EXPECT_EQ(recebidas[0].Cabecalho("SOAPAction"), "\"" + ns + "/EnviaXML\"");
 }
 
 }  // namespace

@@ -48,9 +48,18 @@ Control requests (form-encoded bodies, keys as above):
 
 Stops on SIGTERM or SIGINT, and with --vigiar-stdin also when its standard input closes (so it
 never outlives the process that started it).
+
+A service in trouble (more modes, same overrides):
+    modo=falha500soap11  status 500, text/xml, a SOAP 1.1 fault whose faultstring is the message
+    modo=html500         status 500, text/html; charset=utf-8, an error page whose title is the
+                         message (its accented letters written as HTML entities)
+    modo=gzip            accepted, the reply compressed with gzip although the request did not
+                         ask for it (Content-Encoding: gzip)
 """
 
 import argparse
+import gzip
+import html.entities
 import http.server
 import os
 import random
@@ -159,7 +168,9 @@ class Estado:
 
 
 def resposta_soap(c, corpo_pedido):
-    """Status, content type and body bytes of a reply."""
+    """Status, content type and body bytes of a reply (and extra headers, for some modes)."""
+    if c["modo"] in MODOS_PROBLEMA:
+        return resposta_problema(c, corpo_pedido)
     charset = c["charset"]
     declarar = c["declarar"]
     if c["corpo"] is not None:
@@ -191,6 +202,38 @@ def resposta_soap(c, corpo_pedido):
     return int(c["status"]), tipo, texto.encode(charset, "replace")
 
 
+# --- A service in trouble: a SOAP 1.1 fault, an HTML error page with status 500, an accepted
+# reply compressed although nobody asked for it. ---
+
+MODOS_PROBLEMA = {
+    "falha500soap11": {"status": "500",
+                       "mensagem": "Server was unable to process request. ---> Object reference not set."},
+    "html500": {"status": "500", "mensagem": "Serviço indisponível"},
+    "gzip": {"codigo": "100", "mensagem": "Lote recebido com sucesso"},
+}
+PADROES.update(MODOS_PROBLEMA)
+
+
+def resposta_problema(c, corpo_pedido):
+    """Status, content type, body bytes and extra headers of a reply of a service in trouble."""
+    mensagem = c["mensagem"]
+    if c["modo"] == "gzip":
+        status, tipo, corpo = resposta_soap(dict(c, modo="aceitar"), corpo_pedido)
+        return status, tipo, gzip.compress(corpo), [("Content-Encoding", "gzip")]
+    if c["modo"] == "html500":
+        titulo = "".join("&%s;" % html.entities.codepoint2name[ord(ch)] if ord(ch) in html.entities.codepoint2name
+                         else ch for ch in mensagem)
+        texto = ("<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n<title>\n  %s\n</title>\n</head>\n"
+                 "<body><h1>Erro 500</h1></body>\n</html>\n") % titulo
+        tipo = c["tipo_conteudo"] or "text/html; charset=utf-8"
+        return int(c["status"]), tipo, texto.encode("utf-8"), []
+    texto = ('<?xml version="1.0" encoding="utf-8"?><soap:Envelope xmlns:soap="http://schemas.xmlsoap.org/soap/envelope/">'
+             "<soap:Body><soap:Fault><faultcode>soap:Server</faultcode><faultstring>%s</faultstring><detail/>"
+             "</soap:Fault></soap:Body></soap:Envelope>") % escape(mensagem)
+    tipo = c["tipo_conteudo"] or "text/xml; charset=utf-8"
+    return int(c["status"]), tipo, texto.encode("utf-8"), []
+
+
 class Tratador(http.server.BaseHTTPRequestHandler):
     protocol_version = "HTTP/1.1"
     disable_nagle_algorithm = True  # TCP_NODELAY: a keep-alive post must not wait 40 ms
@@ -220,10 +263,12 @@ class Tratador(http.server.BaseHTTPRequestHandler):
                 self.rfile.readline()
         return self.rfile.read(int(self.headers.get("Content-Length") or 0))
 
-    def enviar(self, status, tipo, corpo):
+    def enviar(self, status, tipo, corpo, extras=()):
         self.send_response(status)
         if tipo:
             self.send_header("Content-Type", tipo)
+        for nome, valor in extras:
+            self.send_header(nome, valor)
         self.send_header("Content-Length", str(len(corpo)))
         self.end_headers()
         if self.command != "HEAD":

@@ -1,0 +1,44 @@
+#pragma once
+// What the host program reads from a run's log: its exit status and the counts of its summary.
+// The log is the package's text, every entry followed by CR LF; two entries carry a whole
+// document text ("Montou xml em memória: " and "Arquivo Carregado: "), which is skipped, so no
+// line inside a document counts.
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace kiv::hospedeiro {
+
+// The host program's exit statuses.
+inline constexpr int kStatusConcluida = 0;    // every delivery attempted was accepted, or none was due
+inline constexpr int kStatusInterrompida = 1; // the run stopped at an "Erro" line of its own
+inline constexpr int kStatusUso = 2;          // usage error, or the package cannot be loaded
+inline constexpr int kStatusComFalhas = 3;    // completed, but a delivery was refused or failed
+
+struct ResumoExecucao {
+  int status = kStatusConcluida;
+  bool emoldurado = false;         // the log has its start line and its end line
+  std::string dataInicio;          // the start line's date as YYYYMMDD ("" when it has none)
+  std::string parada;              // the first line that stopped the run ("" when none did)
+  bool registroAberto = false;     // the run set up the day's register (it reached the selection)
+  long selecionadas = 0;           // rows the selection returned
+  long entreguesNFe = 0;           // deliveries accepted as invoices (kind "E")
+  long entreguesCancelamento = 0;  // deliveries accepted as cancellations (kind "C")
+  long jaEnviadas = 0;             // deliveries a row would make that the register already held
+  long recusadas = 0;              // answers with a code other than "100"
+  long falhas = 0;                 // rows, files and deliveries that failed with their error line
+};
+
+// The first `caracteres` characters of a text, every run of line breaks, blanks and control
+// characters one blank, none at either end.
+std::string TextoCurto(std::string_view texto, size_t caracteres);
+
+// Reads a run's log. Pure: the same text always gives the same summary.
+ResumoExecucao LerLog(std::string_view log);
+
+// The log with the text of every document entry cut to its first `caracteres` characters, line
+// breaks and indentation read as one blank, and "…": one line per entry, a run as a person
+// reads it on a screen.
+std::string LogResumido(std::string_view log, size_t caracteres);
+
+}  // namespace kiv::hospedeiro

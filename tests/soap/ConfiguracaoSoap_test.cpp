@@ -1,0 +1,60 @@
+// The optional values of Destino/Soap are checked when the configuration loads.
+#include "soap/ConfiguracaoSoap.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "config/KIVSchema.h"
+#include "package/Executa.h"
+#include "support/Ambiente.h"
+
+namespace {
+
+std::string Job(const std::string& soap) {
+  return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Selecao xmlns=\"urn:kivxmlvw:selecao\"><Origem><Banco>"
+         "<Tipo>FIREBIRD</Tipo><DataBase>/nonexistent/dms.fdb</DataBase></Banco></Origem>"
+         "<Destino><Soap><Url>http://127.0.0.1:9/ws</Url>" + soap + "</Soap></Destino></Selecao>\n";
+}
+
+TEST(ConfiguracaoSoap, ANamespaceThatIsNotTheServicesStopsTheRunAtTheConfiguration) {
+  kiv::teste::PastaTemporaria pasta;
+  const std::string esperado = "\" (esperado http://<servidor>/aakonline/aakonline)";
+  const struct {
+    const char* soap;
+    std::string erro;  // "" when the value is accepted
+  } casos[] = {
+      {"", ""},
+      {"<Namespace/>", ""},
+      {"<Namespace>  </Namespace>", ""},
+      {"<Namespace> http://ws.example.com/aakonline/aakonline </Namespace>", ""},
+      {"<Namespace>https://ws.example.com/aakonline/aakonline</Namespace>",
+       "Destino/Soap/Namespace inválido: \"https://ws.example.com/aakonline/aakonline" + esperado},
+      {"<Namespace>http://ws.example.com/\nservico</Namespace>",
+       "Destino/Soap/Namespace inválido: \"http://ws.example.com/ servico" + esperado},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.soap);
+    kiv::teste::EscreverArquivo(pasta / "job.xml", Job(c.soap));
+    auto selecao = kiv::config::CarregarSelecao(pasta / "job.xml");
+    if (c.erro.empty()) {
+      EXPECT_NO_THROW(kiv::soap::ValidarDestinoSoap(*selecao));
+      continue;
+    }
+    try {
+      kiv::soap::ValidarDestinoSoap(*selecao);
+      ADD_FAILURE() << "accepted";
+    } catch (const kiv::config::ErroConfiguracao& e) {
+      EXPECT_EQ(e.what(), c.erro);
+    }
+  }
+
+  // The run stops right after loading the file: no connection is tried.
+  kiv::teste::EscreverArquivo(pasta / "job.xml", Job("<Namespace>ftp://x/aakonline/aakonline</Namespace>"));
+  const std::string log = kiv::package::ExecutaPacote(pasta / "job.xml");
+  const std::string linha = "\r\nErro: Ao ler configuração - Destino/Soap/Namespace inválido: \"ftp://x/aakonline/aakonline" +
+                            esperado + "\r\nFinalizando transferência de arquivos: ";
+  EXPECT_NE(log.find(linha), std::string::npos) << log;
+}
+
+}  // namespace
