@@ -12,6 +12,7 @@
 #include "LeituraLog.h"
 #include "Resumo.h"
 #include "platform/Biblioteca.h"
+#include "platform/Sinais.h"
 
 namespace {
 
@@ -104,6 +105,9 @@ int main(int argc, char** argv) {
   if (biblioteca.empty()) biblioteca = kiv::plataforma::PastaDoExecutavel() + "/../lib/libKIVXmlVW.so";
 
   try {
+    // A stop signal outside the run must not end the program before the log is out; one that
+    // arrives before the run starts keeps it from starting.
+    const kiv::plataforma::SinaisRetidos retidos;
     kiv::plataforma::Biblioteca pacote(biblioteca);
     auto kiv = reinterpret_cast<FnKiv>(pacote.Simbolo("Kiv"));
     auto cfg = reinterpret_cast<FnConfig>(pacote.Simbolo("Config"));
@@ -116,6 +120,10 @@ int main(int argc, char** argv) {
       std::printf("%s\n", texto ? texto : "");
       std::free(texto);
       return 0;
+    }
+    if (const int sinal = kiv::plataforma::SinaisRetidos::Recebido()) {
+      std::fprintf(stderr, "kivxmlvw: stopped by %s before the run started\n", kiv::plataforma::NomeDoSinal(sinal).c_str());
+      return 1;
     }
     const auto inicio = std::chrono::steady_clock::now();
     executa(&texto, job.c_str());

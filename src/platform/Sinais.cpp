@@ -45,7 +45,32 @@ void Instalar(int sinal) {
   ::sigaction(sinal, &acao, nullptr);
 }
 
+std::atomic<int> retido{0};
+struct sigaction anterioresRetidos[kQuantos];
+
+void Reter(int sinal) {
+  int esperado = 0;
+  retido.compare_exchange_strong(esperado, sinal);
+}
+
 }  // namespace
+
+SinaisRetidos::SinaisRetidos() {
+  retido = 0;
+  for (int i = 0; i < kQuantos; ++i) {
+    struct sigaction acao {};
+    acao.sa_handler = &Reter;
+    sigemptyset(&acao.sa_mask);
+    acao.sa_flags = SA_RESTART;
+    ::sigaction(kSinais[i], &acao, &anterioresRetidos[i]);
+  }
+}
+
+SinaisRetidos::~SinaisRetidos() {
+  for (int i = 0; i < kQuantos; ++i) ::sigaction(kSinais[i], &anterioresRetidos[i], nullptr);
+}
+
+int SinaisRetidos::Recebido() { return retido.load(); }
 
 SinaisDeParada::SinaisDeParada() {
   primeiro = 0;

@@ -19,6 +19,19 @@ class SinaisDeParada {
   static void Reafirmar();
 };
 
+// For a program that hosts runs: while an object lives, stop signals that arrive outside a run
+// (before it starts, or after it ended while its log is being written out) are remembered instead
+// of ending the process half-way; a run replaces these handlers with its own while it lasts.
+class SinaisRetidos {
+ public:
+  SinaisRetidos();
+  ~SinaisRetidos();
+  SinaisRetidos(const SinaisRetidos&) = delete;
+  SinaisRetidos& operator=(const SinaisRetidos&) = delete;
+  // The first stop signal held, or 0.
+  static int Recebido();
+};
+
 // The first stop signal caught during the run, or 0 (always 0 outside a run).
 int SinalDeParada();
 

@@ -50,4 +50,24 @@ TEST(Sinais, CaughtDuringTheRunWithAWakeUpAndTheHostsHandlersBackAfterwards) {
   for (int i = 0; i < 3; ++i) sigaction(sinais[i], &anterior[i], nullptr);
 }
 
+// Outside a run, the host program holds stop signals until its log is out; a run in between takes
+// them over and gives them back.
+TEST(Sinais, AHostHoldsSignalsOutsideTheRunAndTheRunTakesThemOver) {
+  {
+    const SinaisRetidos retidos;
+    EXPECT_EQ(SinaisRetidos::Recebido(), 0);
+    {
+      const SinaisDeParada parada;
+      raise(SIGINT);
+      EXPECT_EQ(SinalDeParada(), SIGINT);
+      EXPECT_EQ(SinaisRetidos::Recebido(), 0) << "the run's signal reached the host";
+    }
+    raise(SIGTERM);  // the program would have ended here without the host's handler
+    EXPECT_EQ(SinaisRetidos::Recebido(), SIGTERM);
+  }
+  struct sigaction atual {};
+  sigaction(SIGTERM, nullptr, &atual);
+  EXPECT_EQ(atual.sa_handler, SIG_DFL) << "the host's handlers outlived it";
+}
+
 }  // namespace
