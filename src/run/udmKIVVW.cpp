@@ -74,6 +74,7 @@ bool TdmKIVVW::LerConfiguracao(const std::string& pConfiguracao) {
   try {
     ISChema = config::CarregarSelecao(pConfiguracao);
     soap::ValidarDestinoSoap(*ISChema);
+    SetSimultaneas(soap::SimultaneasConfiguradas(*ISChema));
     return true;
   } catch (const std::exception& e) {
     Log(std::string("Erro: Ao ler configuração - ") + e.what());

@@ -24,6 +24,23 @@ void ValidarDestinoSoap(config::IXMLTSelecao& selecao) {
   if (!Trim(ns).empty() && !NamespaceValido(ns))
     throw config::ErroConfiguracao("Destino/Soap/Namespace inválido: \"" + Mostrar(ns) +
                                    "\" (esperado http://<servidor>/aakonline/aakonline)");
+  SimultaneasConfiguradas(selecao);
+}
+
+size_t SimultaneasConfiguradas(config::IXMLTSelecao& selecao) {
+  const std::string valor = selecao.Destino()->Soap()->Simultaneas();
+  const std::string numero = Trim(valor);
+  if (numero.empty()) return 1;
+  size_t n = 0;
+  bool valido = numero.size() <= 2;
+  for (char c : numero) {
+    valido = valido && c >= '0' && c <= '9';
+    n = n * 10 + static_cast<size_t>(c - '0');
+  }
+  if (!valido || n < 1 || n > kMaximoSimultaneas)
+    throw config::ErroConfiguracao("Destino/Soap/Simultaneas inválido: \"" + Mostrar(valor) + "\" (esperado um número inteiro de 1 a " +
+                                   std::to_string(kMaximoSimultaneas) + ")");
+  return n;
 }
 
 }  // namespace kiv::soap

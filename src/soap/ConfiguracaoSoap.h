@@ -2,11 +2,21 @@
 // The optional values of Destino/Soap, checked once right after the configuration loads: a value
 // the deliveries cannot use stops the run at the configuration step instead of failing every
 // delivery.
+#include <cstddef>
+
 #include "config/KIVSchema.h"
 
 namespace kiv::soap {
 
 // Throws config::ErroConfiguracao naming the element and its value.
 void ValidarDestinoSoap(config::IXMLTSelecao& selecao);
+
+// The most exchanges in flight that Destino/Soap/Simultaneas may ask for.
+inline constexpr size_t kMaximoSimultaneas = 16;
+
+// How many exchanges may be in flight at once: the whole number of Destino/Soap/Simultaneas,
+// from 1 to kMaximoSimultaneas (blanks around it ignored), or 1 when the element is absent or
+// empty. Throws config::ErroConfiguracao for anything else.
+size_t SimultaneasConfiguradas(config::IXMLTSelecao& selecao);
 
 }  // namespace kiv::soap

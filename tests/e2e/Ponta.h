@@ -120,9 +120,11 @@ class Ponta : public ::testing::Test {
     std::string destino;
     std::string mascara;
     std::string url;
+    std::string simultaneas;  // Destino/Soap/Simultaneas, left out when empty
   };
-  std::string EscreverJob(const Job& j) {
-    const std::string caminho = pasta / "job.xml";
+  // Writes the job file, pasta/job.xml unless `caminho` names another.
+  std::string EscreverJob(const Job& j, std::string caminho = "") {
+    if (caminho.empty()) caminho = pasta / "job.xml";
     teste::EscreverArquivo(caminho, R"(<?xml version="1.0" encoding="UTF-8"?>
 <Selecao xmlns="urn:kivxmlvw:selecao">
   <Origem>
@@ -132,7 +134,9 @@ class Ponta : public ::testing::Test {
     <Result><Tipo>)" + j.tipo + "</Tipo><Dados>" + j.dados + "</Dados><Destino>" + j.destino +
                                           "</Destino><Mascara>" + j.mascara + R"(</Mascara></Result>
   </Origem>
-  <Destino><Soap><Url>)" + j.url + R"(</Url></Soap></Destino>
+  <Destino><Soap><Url>)" + j.url + "</Url>" +
+                                          (j.simultaneas.empty() ? "" : "<Simultaneas>" + j.simultaneas + "</Simultaneas>") +
+                                          R"(</Soap></Destino>
 </Selecao>)");
     return caminho;
   }
@@ -188,11 +192,13 @@ class Ponta : public ::testing::Test {
             "---- fim dados xml----"};
   }
 
-  // The pairs of the register file of the run's day (exactly one file in the Work folder).
-  Pares Registro() const {
+  // The pairs of the register file of the run's day (exactly one file in the Work folder, by
+  // default the one beside pasta/job.xml).
+  Pares Registro(std::string work = "") const {
+    if (work.empty()) work = pasta / "Work";
     std::vector<std::string> arquivos;
-    if (teste::Existe(pasta / "Work"))
-      for (const auto& e : std::filesystem::directory_iterator(pasta / "Work"))
+    if (teste::Existe(work))
+      for (const auto& e : std::filesystem::directory_iterator(work))
         if (e.path().filename().string().rfind("NfeEnvVW_", 0) == 0) arquivos.push_back(e.path().string());
     if (arquivos.size() != 1) {
       ADD_FAILURE() << arquivos.size() << " register files";

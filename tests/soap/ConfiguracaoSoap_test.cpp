@@ -57,4 +57,50 @@ TEST(ConfiguracaoSoap, ANamespaceThatIsNotTheServicesStopsTheRunAtTheConfigurati
   EXPECT_NE(log.find(linha), std::string::npos) << log;
 }
 
+TEST(ConfiguracaoSoap, SimultaneasIsAWholeNumberFrom1To16OrAbsent) {
+  kiv::teste::PastaTemporaria pasta;
+  const std::string esperado = "\" (esperado um número inteiro de 1 a 16)";
+  const struct {
+    const char* soap;
+    size_t simultaneas;  // 0 when the value stops the run
+    const char* mostrado;
+  } casos[] = {
+      {"", 1, ""},
+      {"<Simultaneas/>", 1, ""},
+      {"<Simultaneas> </Simultaneas>", 1, ""},
+      {"<Simultaneas>1</Simultaneas>", 1, ""},
+      {"<Simultaneas> 8 </Simultaneas>", 8, ""},
+      {"<Simultaneas>16</Simultaneas>", 16, ""},
+      {"<Simultaneas>0</Simultaneas>", 0, "0"},
+      {"<Simultaneas>17</Simultaneas>", 0, "17"},
+      {"<Simultaneas>-1</Simultaneas>", 0, "-1"},
+      {"<Simultaneas>4.5</Simultaneas>", 0, "4.5"},
+      {"<Simultaneas>oito</Simultaneas>", 0, "oito"},
+      {"<Simultaneas>008</Simultaneas>", 0, "008"},
+      {"<Simultaneas>99999999999999999999</Simultaneas>", 0, "99999999999999999999"},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.soap);
+    kiv::teste::EscreverArquivo(pasta / "job.xml", Job(c.soap));
+    auto selecao = kiv::config::CarregarSelecao(pasta / "job.xml");
+    if (c.simultaneas) {
+      EXPECT_NO_THROW(kiv::soap::ValidarDestinoSoap(*selecao));
+      EXPECT_EQ(kiv::soap::SimultaneasConfiguradas(*selecao), c.simultaneas);
+      continue;
+    }
+    try {
+      kiv::soap::ValidarDestinoSoap(*selecao);
+      ADD_FAILURE() << "accepted";
+    } catch (const kiv::config::ErroConfiguracao& e) {
+      EXPECT_EQ(e.what(), "Destino/Soap/Simultaneas inválido: \"" + std::string(c.mostrado) + esperado);
+    }
+  }
+
+  // The run stops right after loading the file, with that one line.
+  kiv::teste::EscreverArquivo(pasta / "job.xml", Job("<Simultaneas>32</Simultaneas>"));
+  const auto linhas = kiv::package::LinhasDoPacote(pasta / "job.xml");
+  ASSERT_EQ(linhas.size(), 5u);
+  EXPECT_EQ(linhas[3], "Erro: Ao ler configuração - Destino/Soap/Simultaneas inválido: \"32" + esperado);
+}
+
 }  // namespace
