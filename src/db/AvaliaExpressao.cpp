@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "comum/Texto.h"
 #include "db/KIVFuncoes.h"
 #include "platform/Regional.h"
 
@@ -109,7 +110,7 @@ class Leitor {
       if (b < 0x80) {
         atual_ = b;
       } else {
-        const size_t extra = b >= 0xF0 ? 3 : b >= 0xE0 ? 2 : b >= 0xC0 ? 1 : 0;
+        const size_t extra = std::max<size_t>(TamanhoUtf8(b), 1) - 1;
         for (size_t i = 0; i < extra && pos_ < texto_.size() &&
                            (static_cast<unsigned char>(texto_[pos_]) & 0xC0) == 0x80;
              ++i)

@@ -108,8 +108,6 @@ plataforma::DataHora DeTm(const std::tm& t, int milissegundo) {
   return {t.tm_year + 1900, t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec, milissegundo};
 }
 
-std::string Aspas(const std::string& s) { return "'" + SubstituirTodos(s, "'", "''", false) + "'"; }
-
 }  // namespace
 
 ParametrosFirebird ParametrosFirebirdDe(const TConexao& conexao) {

@@ -11,11 +11,6 @@
 namespace kiv::db {
 namespace {
 
-std::string DoisDigitos(int n) {
-  std::string s = std::to_string(n);
-  return s.size() < 2 ? "0" + s : s;
-}
-
 // Digits with an optional fraction: drops the fraction's trailing zeros and uses the separator.
 std::string JuntarNumero(bool negativo, std::string inteiro, std::string fracao) {
   while (!fracao.empty() && fracao.back() == '0') fracao.pop_back();

@@ -5,6 +5,8 @@
 
 #include <mutex>
 
+#include "comum/Texto.h"
+
 namespace kiv::plataforma {
 namespace {
 
@@ -39,11 +41,6 @@ std::string SeparadorDeHora(const std::string& padrao) {
     return std::string(1, padrao[i]);
   }
   return ":";
-}
-
-std::string DoisDigitos(int v) {
-  std::string s = std::to_string(v);
-  return s.size() < 2 ? "0" + s : s;
 }
 
 }  // namespace
