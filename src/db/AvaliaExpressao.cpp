@@ -173,13 +173,10 @@ std::string FormataNumero(int decimais, double valor) {
   if (std::isnan(valor)) return "NAN";
   if (std::isinf(valor)) return valor < 0 ? "-INF" : "INF";
   const int casas = std::clamp(decimais, 0, 255);
-  std::string texto = ArredondarDecimal(std::fabs(valor), casas);
-  const bool zero = texto.find_first_not_of("0.") == std::string::npos;
-  if (casas > 0) {
-    const size_t ponto = texto.find('.');
-    texto.replace(ponto, 1, plataforma::Regional().separadorDecimal);
-  }
-  return (valor < 0 && !zero) ? "-" + texto : texto;
+  const std::string texto = ArredondarDecimal(std::fabs(valor), casas);
+  const size_t ponto = std::min(texto.find('.'), texto.size());
+  return plataforma::NumeroRegional(valor < 0, std::string_view(texto).substr(0, ponto),
+                                    std::string_view(texto).substr(std::min(ponto + 1, texto.size())));
 }
 
 double TextoParaNumero(const std::string& texto) {

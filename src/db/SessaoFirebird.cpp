@@ -313,10 +313,10 @@ class LeitorLinha {
       case SQL_INT64:
         return NumeroEscalado(Valor<ISC_INT64>(d), -v.sqlscale);
       case SQL_FLOAT:
-        return NumeroReal(Valor<float>(d), 7);
+        return NumeroReal(Valor<float>(d));
       case SQL_DOUBLE:
       case SQL_D_FLOAT:
-        return NumeroReal(Valor<double>(d), 15);
+        return NumeroReal(Valor<double>(d));
       case SQL_TYPE_DATE: {
         ISC_DATE x = Valor<ISC_DATE>(d);
         std::tm t{};

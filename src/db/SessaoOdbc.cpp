@@ -266,7 +266,7 @@ class SessaoOdbc final : public Sessao {
       case Leitura::RealSimples: {
         auto v = LerFixo<double>(stmt, c, SQL_C_DOUBLE);
         if (!v) return std::nullopt;
-        return NumeroReal(*v, coluna.leitura == Leitura::Real ? 15 : 7);
+        return coluna.leitura == Leitura::Real ? NumeroReal(*v) : NumeroReal(static_cast<float>(*v));
       }
       case Leitura::Data: {
         auto v = LerFixo<SQL_DATE_STRUCT>(stmt, c, SQL_C_TYPE_DATE);

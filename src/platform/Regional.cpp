@@ -72,6 +72,17 @@ void FixarRegional(std::optional<ConfiguracaoRegional> fixo) {
   g_fixo = std::move(fixo);
 }
 
+std::string NumeroRegional(bool negativo, std::string_view inteiro, std::string_view fracao) {
+  const auto zeros = [](std::string_view d) { return d.find_first_not_of('0') == std::string_view::npos; };
+  std::string s = negativo && !(zeros(inteiro) && zeros(fracao)) ? "-" : "";
+  s += inteiro;
+  if (!fracao.empty()) {
+    s += Regional().separadorDecimal;
+    s += fracao;
+  }
+  return s;
+}
+
 std::string FormatarDataCurta(const DataHora& d, const ConfiguracaoRegional& r) {
   const std::string& f = r.formatoDataCurta;
   std::string saida;
