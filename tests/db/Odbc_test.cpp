@@ -84,11 +84,11 @@ TEST_F(SqliteOdbc, ServesATBDThroughTheSessionFactory) {
   sessao_->Executar("INSERT INTO NFE (ID, XML) VALUES (1, '<NFe/>')");
   const std::string cadeia = Cadeia();
   kiv::db::DefinirFabricaSessao([cadeia](const kiv::db::TConexao& conexao) {
-    EXPECT_EQ(conexao.DriverName, "DevartSQLServer");
+    EXPECT_EQ(conexao.DriverName, "DevartOracle");
     return AbrirSessaoOdbc(cadeia, kiv::db::OpcoesOdbcDe(conexao));
   });
   kiv::db::TBD bd;
-  bd.SetTipo("Sql Server");
+  bd.SetTipo("oracle");
   ASSERT_TRUE(bd.Abrir()) << bd.MensagemErro();
   auto c = bd.Conexao().SessaoAberta().Consultar("SELECT XML FROM NFE");
   ASSERT_EQ(c.ContaRegistros(), 1u);
