@@ -159,6 +159,7 @@ std::string DeAnsi(std::string_view ansi) {
 }
 
 std::optional<std::string> DeCharset(std::string_view bytes, const std::string& charset) {
+  if (EhWindows1252(MaiusculasAscii(charset))) return DeWindows1252(bytes);
   std::optional<Conversor> c;
   try {
     c.emplace("UTF-8", charset);
