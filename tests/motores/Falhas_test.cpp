@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <thread>
 
 #include "Motores.h"
@@ -65,8 +66,15 @@ class Derrubada {
   Derrubada(std::function<bool()> executando, std::function<void()> derrubar)
       : fio_([this, executando = std::move(executando), derrubar = std::move(derrubar)] {
           const auto limite = Relogio::now() + std::chrono::seconds(60);
+          const auto seguro = [&] {
+            try {
+              return executando();
+            } catch (const std::exception&) {
+              return false;
+            }
+          };
           while (!fim_ && Relogio::now() < limite) {
-            if (executando()) {
+            if (seguro()) {
               // Rows flow until the selection reaches its endless one.
               std::this_thread::sleep_for(std::chrono::milliseconds(500));
               derrubado_ = true;

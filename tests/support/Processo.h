@@ -5,6 +5,7 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <csignal>
 #include <string>
 #include <vector>
 
@@ -17,7 +18,7 @@ struct Programa {
   std::string usuario;                  // runs as this user and its group ("" leaves root)
   std::string saida;                    // file for standard output and error ("" for /dev/null)
   std::string entrada;                  // file for standard input ("" for /dev/null)
-  int sinalAoMorrer = 9;                // signal the child gets when the test process dies
+  int sinalAoMorrer = SIGKILL;          // signal the child gets when the test process dies
 };
 
 class Processo {
