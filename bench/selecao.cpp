@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <string>
 
+#include "comum/Texto.h"
+#include "db/KIVConexao.h"
 #include "db/SessaoOdbc.h"
 #include "support/Ambiente.h"
 #include "support/BancoFirebird.h"
@@ -47,13 +49,6 @@ void Medir(const char* nome, F&& consultar) {
               depois - antes);
 }
 
-// An SQL literal.
-std::string Literal(const std::string& s) {
-  std::string r = "'";
-  for (char c : s) r += c == '\'' ? std::string("''") : std::string(1, c);
-  return r + "'";
-}
-
 }  // namespace
 
 int main() {
@@ -72,14 +67,16 @@ int main() {
     banco.Inserir("NOTAS", {"NUM", "XML"}, linhas);
   }
   {
-    auto sessao = kiv::db::SessaoFirebird::Abrir({pasta / "bench.fdb", "SYSDBA", "masterkey", "RoleName"});
+    // Opened as a FIREBIRD job opens it.
+    const auto conexao = kiv::db::TBD::CriarConexaoFirebird(pasta / "bench.fdb", "SYSDBA", "masterkey");
+    auto sessao = kiv::db::SessaoFirebird::Abrir(kiv::db::ParametrosFirebirdDe(*conexao));
     Medir("Firebird embedded, BLOB TEXT", [&] { return sessao->Consultar("SELECT NUM, XML FROM NOTAS"); });
   }
   {
     auto sessao = kiv::db::AbrirSessaoOdbc("DRIVER=SQLite3;Database=" + pasta / "bench.db", {});
     sessao->Executar("CREATE TABLE NOTAS (NUM INTEGER, XML TEXT)");
     sessao->Executar("BEGIN");
-    const std::string ld = Literal(doc), lg = Literal(grande);
+    const std::string ld = kiv::Aspas(doc), lg = kiv::Aspas(grande);
     for (int i = 0; i < kNotas; ++i)
       sessao->Executar("INSERT INTO NOTAS VALUES (" + std::to_string(i) + ", " + ld + ")");
     for (int i = 0; i < kGrandes; ++i)

@@ -148,6 +148,13 @@ void AnexarUtf8(std::string& s, char32_t c) {
   }
 }
 
+std::string DoisDigitos(int n) {
+  std::string s = std::to_string(n);
+  return s.size() < 2 ? "0" + s : s;
+}
+
+std::string Aspas(std::string_view s) { return "'" + SubstituirTodos(s, "'", "''", false) + "'"; }
+
 std::string Copia(std::string_view texto, long long p, long long n) {
   if (p < 1) p = 1;
   if (n <= 0) return {};

@@ -62,4 +62,17 @@ void PercorrerUtf16(size_t n, Unidade unidade, char32_t substituto, Emitir emiti
 // Byte offset of the character at 1-based character position `p` (the size when past the end).
 size_t OffsetDoCaractere(std::string_view texto, size_t p);
 
+// Bytes of the UTF-8 sequence that `inicial` begins, as its lead byte tells: 1 for ASCII, 2 to 4
+// for a lead byte (0xC0 to 0xFF; whether the sequence is valid is for the caller to check), 0 for
+// a continuation byte.
+constexpr size_t TamanhoUtf8(unsigned char inicial) {
+  return inicial < 0x80 ? 1 : inicial >= 0xF0 ? 4 : inicial >= 0xE0 ? 3 : inicial >= 0xC0 ? 2 : 0;
+}
+
+// A number of at least two digits: 7 is "07".
+std::string DoisDigitos(int n);
+
+// An SQL string literal: in single quotes, each quote inside doubled.
+std::string Aspas(std::string_view s);
+
 }  // namespace kiv

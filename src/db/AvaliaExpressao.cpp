@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "comum/Texto.h"
 #include "db/KIVFuncoes.h"
 #include "platform/Regional.h"
 
@@ -109,7 +110,7 @@ class Leitor {
       if (b < 0x80) {
         atual_ = b;
       } else {
-        const size_t extra = b >= 0xF0 ? 3 : b >= 0xE0 ? 2 : b >= 0xC0 ? 1 : 0;
+        const size_t extra = std::max<size_t>(TamanhoUtf8(b), 1) - 1;
         for (size_t i = 0; i < extra && pos_ < texto_.size() &&
                            (static_cast<unsigned char>(texto_[pos_]) & 0xC0) == 0x80;
              ++i)
@@ -172,13 +173,10 @@ std::string FormataNumero(int decimais, double valor) {
   if (std::isnan(valor)) return "NAN";
   if (std::isinf(valor)) return valor < 0 ? "-INF" : "INF";
   const int casas = std::clamp(decimais, 0, 255);
-  std::string texto = ArredondarDecimal(std::fabs(valor), casas);
-  const bool zero = texto.find_first_not_of("0.") == std::string::npos;
-  if (casas > 0) {
-    const size_t ponto = texto.find('.');
-    texto.replace(ponto, 1, plataforma::Regional().separadorDecimal);
-  }
-  return (valor < 0 && !zero) ? "-" + texto : texto;
+  const std::string texto = ArredondarDecimal(std::fabs(valor), casas);
+  const size_t ponto = std::min(texto.find('.'), texto.size());
+  return plataforma::NumeroRegional(valor < 0, std::string_view(texto).substr(0, ponto),
+                                    std::string_view(texto).substr(std::min(ponto + 1, texto.size())));
 }
 
 double TextoParaNumero(const std::string& texto) {

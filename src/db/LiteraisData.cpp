@@ -41,8 +41,6 @@ plataforma::DataHora Decodificar(double valor) {
   throw std::runtime_error("Data fora do intervalo válido: " + FormataNumero(10, valor));
 }
 
-std::string Aspas(const std::string& s) { return "'" + SubstituirTodos(s, "'", "''", false) + "'"; }
-
 }  // namespace
 
 std::string DataSQLHoje(const std::string& tipo, double data) {

@@ -39,6 +39,24 @@ std::string MascararChaves(std::string s) {
   return s;
 }
 
+// The message as one log line: every run of line breaks, tabs and other control characters
+// becomes one blank (psqlODBC, for one, words a lost connection over several lines).
+std::string UmaLinha(std::string_view s) {
+  std::string saida;
+  saida.reserve(s.size());
+  bool controle = false;
+  for (char c : s) {
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
+      controle = true;
+      continue;
+    }
+    if (controle && !saida.empty() && saida.back() != ' ' && c != ' ') saida += ' ';
+    controle = false;
+    saida += c;
+  }
+  return saida;
+}
+
 std::string CortarCitacoes(const std::string& s) {
   std::string saida;
   saida.reserve(s.size());
@@ -73,7 +91,7 @@ std::string MensagemSegura(std::string_view mensagem, const std::vector<std::str
   std::string s = MascararChaves(std::string(mensagem));
   for (const std::string& segredo : segredos)
     if (segredo.size() >= 4) s = SubstituirTodos(s, segredo, kMascara, false);
-  s = CortarCitacoes(s);
+  s = CortarCitacoes(UmaLinha(s));
   if (ContaCaracteres(s) > kMaximoMensagem) s = Copia(s, 1, kMaximoMensagem) + "...";
   return s;
 }

@@ -1,6 +1,7 @@
 #include "db/Odbc.h"
 
 #include <algorithm>
+#include <cstring>
 #include <utility>
 
 #include "db/ErroBanco.h"
@@ -77,6 +78,18 @@ std::string EstadoSql(const Handle& h) {
   SQLCHAR mensagem[8];
   const SQLRETURN rc = SQLGetDiagRec(h.tipo(), h.get(), 1, estado, &nativo, mensagem, sizeof mensagem, &tamanho);
   return SQL_SUCCEEDED(rc) ? reinterpret_cast<const char*>(estado) : "";
+}
+
+bool TemEstado(const Handle& h, const char* estado) {
+  for (SQLSMALLINT i = 1;; ++i) {
+    SQLCHAR lido[6] = {};
+    SQLINTEGER nativo = 0;
+    SQLSMALLINT tamanho = 0;
+    SQLCHAR mensagem[8];
+    if (!SQL_SUCCEEDED(SQLGetDiagRec(h.tipo(), h.get(), i, lido, &nativo, mensagem, sizeof mensagem, &tamanho)))
+      return false;
+    if (std::strcmp(reinterpret_cast<const char*>(lido), estado) == 0) return true;
+  }
 }
 
 SQLRETURN Verificar(SQLRETURN rc, const Handle& h, const std::vector<std::string>& segredos, bool aceitaSemDados) {

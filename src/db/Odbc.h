@@ -41,6 +41,9 @@ std::string Diagnostico(const Handle& h, const std::vector<std::string>& segredo
 // The SQL state of the first diagnostic record ("" when there is none).
 std::string EstadoSql(const Handle& h);
 
+// Whether any diagnostic record of the handle's last call carries the SQL state `estado`.
+bool TemEstado(const Handle& h, const char* estado);
+
 // Returns `rc` when it succeeded (SQL_SUCCESS, SQL_SUCCESS_WITH_INFO, or SQL_NO_DATA when
 // `aceitaSemDados`); otherwise throws ErroBanco with the handle's diagnostics.
 SQLRETURN Verificar(SQLRETURN rc, const Handle& h, const std::vector<std::string>& segredos,

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "comum/Texto.h"
+#include "db/CaracteresFirebird.h"
 #include "db/ErroBanco.h"
 #include "db/ValorCampo.h"
 
@@ -85,18 +86,6 @@ T Valor(const char* d) {
   return valor;
 }
 
-// Characters a character set spends at most per character, for the padding of CHAR columns.
-int BytesPorCaractere(int conjunto) {
-  switch (conjunto) {
-    case 3:  // UNICODE_FSS
-      return 3;
-    case 4:  // UTF8
-      return 4;
-    default:
-      return 1;
-  }
-}
-
 // A CHAR value of a multi-byte character set comes padded to its byte length; keep the declared
 // number of characters, blanks included, as a dataset shows it.
 std::string CortarCaracteres(std::string s, size_t caracteres) {
@@ -108,8 +97,6 @@ plataforma::DataHora DeTm(const std::tm& t, int milissegundo) {
   return {t.tm_year + 1900, t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec, milissegundo};
 }
 
-std::string Aspas(const std::string& s) { return "'" + SubstituirTodos(s, "'", "''", false) + "'"; }
-
 }  // namespace
 
 ParametrosFirebird ParametrosFirebirdDe(const TConexao& conexao) {
@@ -118,6 +105,7 @@ ParametrosFirebird ParametrosFirebirdDe(const TConexao& conexao) {
   p.usuario = conexao.Parametro("User_Name");
   p.senha = conexao.Parametro("Password");
   p.papel = conexao.Parametro("RoleName");
+  p.conjuntoCaracteres = IgualSemCaso(conexao.Parametro("UseUnicode"), "False") ? "NONE" : "UTF8";
   if (const std::string d = conexao.Parametro("SQLDialect"); !d.empty()) p.dialeto = std::atoi(d.c_str());
   if (p.dialeto < 1 || p.dialeto > 3) p.dialeto = 3;
   p.esperarBloqueios = !IgualSemCaso(conexao.Parametro("WaitOnLocks"), "False");
@@ -137,7 +125,7 @@ std::unique_ptr<SessaoFirebird> SessaoFirebird::Abrir(const ParametrosFirebird& 
   AcrescentarTexto(dpb, isc_dpb_lc_ctype, parametros.conjuntoCaracteres, "character set");
   AcrescentarInteiro(dpb, isc_dpb_sql_dialect, static_cast<uint32_t>(parametros.dialeto));
   // A server that accepts the connection but never answers must not hang the run.
-  AcrescentarInteiro(dpb, isc_dpb_connect_timeout, kTempoLoginSegundos);
+  AcrescentarInteiro(dpb, isc_dpb_connect_timeout, parametros.tempoLoginSegundos);
   if (dpb.size() > 32767) throw ErroBanco("Firebird connection parameters too long");
   Status st;
   isc_attach_database(st.get(), 0, parametros.banco.c_str(), s->banco_.Ptr(), static_cast<short>(dpb.size()),
@@ -293,21 +281,25 @@ namespace {
 
 class LeitorLinha {
  public:
-  LeitorLinha(firebird::Banco& banco, firebird::Transacao& transacao, const std::vector<std::string>& segredos)
-      : banco_(banco), transacao_(transacao), segredos_(segredos) {}
+  // `porColuna`: the connection's character set is NONE, so every text arrives in its column's
+  // own set; otherwise in the connection's (UTF8).
+  LeitorLinha(firebird::Banco& banco, firebird::Transacao& transacao, const std::vector<std::string>& segredos,
+              bool porColuna)
+      : banco_(banco), transacao_(transacao), segredos_(segredos), porColuna_(porColuna) {}
 
   Conjunto::Valor Ler(const XSQLVAR& v, const std::string& nome) {
     if ((v.sqltype & 1) && *v.sqlind < 0) return std::nullopt;
     const char* d = v.sqldata;
     switch (v.sqltype & ~1) {
       case SQL_TEXT: {
-        std::string s(d, static_cast<size_t>(v.sqllen));
-        const int bpc = BytesPorCaractere(v.sqlsubtype & 0xFF);
-        if (bpc > 1) return CortarCaracteres(TextoDoCliente(std::move(s)), static_cast<size_t>(v.sqllen / bpc));
-        return TextoDoCliente(std::move(s));
+        const int conjunto = v.sqlsubtype & 0xFF;
+        std::string s = Texto(std::string(d, static_cast<size_t>(v.sqllen)), conjunto);
+        const int bpc = firebird::BytesPorCaractere(conjunto);
+        if (bpc > 1) return CortarCaracteres(std::move(s), static_cast<size_t>(v.sqllen / bpc));
+        return s;
       }
       case SQL_VARYING:
-        return TextoDoCliente(std::string(d + sizeof(ISC_USHORT), Valor<ISC_USHORT>(d)));
+        return Texto(std::string(d + sizeof(ISC_USHORT), Valor<ISC_USHORT>(d)), v.sqlsubtype & 0xFF);
       case SQL_SHORT:
         return NumeroEscalado(Valor<ISC_SHORT>(d), -v.sqlscale);
       case SQL_LONG:
@@ -315,10 +307,10 @@ class LeitorLinha {
       case SQL_INT64:
         return NumeroEscalado(Valor<ISC_INT64>(d), -v.sqlscale);
       case SQL_FLOAT:
-        return NumeroReal(Valor<float>(d), 7);
+        return NumeroReal(Valor<float>(d));
       case SQL_DOUBLE:
       case SQL_D_FLOAT:
-        return NumeroReal(Valor<double>(d), 15);
+        return NumeroReal(Valor<double>(d));
       case SQL_TYPE_DATE: {
         ISC_DATE x = Valor<ISC_DATE>(d);
         std::tm t{};
@@ -341,7 +333,8 @@ class LeitorLinha {
         return *reinterpret_cast<const unsigned char*>(d) ? "True" : "False";
       case SQL_BLOB: {
         ISC_QUAD id = Valor<ISC_QUAD>(d);
-        return TextoDoCliente(LerBlob(id));
+        // A text blob's description carries its character set in sqlscale.
+        return Texto(LerBlob(id), v.sqlsubtype == isc_blob_text ? v.sqlscale & 0xFF : firebird::kConjuntoNone);
       }
       default:
         throw ErroBanco("Field '" + nome + "' has a data type that cannot be read (" +
@@ -350,6 +343,10 @@ class LeitorLinha {
   }
 
  private:
+  std::string Texto(std::string bytes, int conjunto) const {
+    return porColuna_ ? firebird::TextoDoConjunto(std::move(bytes), conjunto) : TextoDoCliente(std::move(bytes));
+  }
+
   // The whole blob, sized from its total length and read in segments.
   std::string LerBlob(ISC_QUAD& id) {
     firebird::Blob blob;
@@ -404,6 +401,7 @@ class LeitorLinha {
   firebird::Banco& banco_;
   firebird::Transacao& transacao_;
   const std::vector<std::string>& segredos_;
+  bool porColuna_;
   std::vector<char> buffer_;
 };
 
@@ -436,7 +434,7 @@ Conjunto SessaoFirebird::Consultar(const std::string& sql) {
   }
   Buffers buffers;
   buffers.Preparar(saida.get());
-  LeitorLinha leitor(banco_, transacao, segredos_);
+  LeitorLinha leitor(banco_, transacao, segredos_, IgualSemCaso(parametros_.conjuntoCaracteres, "NONE"));
   std::vector<Conjunto::Linha> linhas;
   auto lerLinha = [&] {
     Conjunto::Linha linha;

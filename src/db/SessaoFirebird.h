@@ -16,13 +16,17 @@ struct ParametrosFirebird {
   std::string usuario;
   std::string senha;
   std::string papel;                      // role; empty for none
-  std::string conjuntoCaracteres = "UTF8";  // connection character set
+  // Connection character set. "NONE" hands every column over in its own declared set, which the
+  // reader converts; any other set has the server convert every column to it.
+  std::string conjuntoCaracteres = "UTF8";
   int dialeto = 3;
+  unsigned tempoLoginSegundos = kTempoLoginSegundos;
   bool esperarBloqueios = true;           // wait on locks instead of failing at once
   bool leituraConfirmada = true;          // read committed; false: snapshot
 };
 
-// The settings of a connection object whose DriverName is "DevartInterBase", from its lines.
+// The settings of a connection object whose DriverName is "DevartInterBase", from its lines:
+// "UseUnicode=False" asks for the character set NONE.
 ParametrosFirebird ParametrosFirebirdDe(const TConexao& conexao);
 
 // A Firebird attachment. Each statement runs in a transaction of its own, committed when the

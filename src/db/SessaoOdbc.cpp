@@ -7,6 +7,7 @@
 
 #include "comum/Texto.h"
 #include "db/ErroBanco.h"
+#include "db/LeituraOdbc.h"
 #include "db/Odbc.h"
 #include "db/ValorCampo.h"
 
@@ -61,14 +62,28 @@ struct Coluna {
   Leitura leitura;
 };
 
-// SQL states of a driver that cannot return a column as SQL_C_WCHAR.
-bool SemTextoLargo(const std::string& estado) {
-  return estado == "HY003" || estado == "HYC00" || estado == "07006" || estado == "HY004";
-}
+// SQLGetData on one column of the current row.
+class FonteColuna final : public odbc::FonteValor {
+ public:
+  FonteColuna(Handle& stmt, SQLUSMALLINT coluna, SQLSMALLINT tipoC, const std::vector<std::string>& segredos)
+      : stmt_(stmt), coluna_(coluna), tipoC_(tipoC), segredos_(segredos) {}
+  SQLRETURN Ler(char* destino, SQLLEN tamanho, SQLLEN* indicador) override {
+    return SQLGetData(stmt_.get(), coluna_, tipoC_, destino, tamanho, indicador);
+  }
+  bool TemEstado(const char* estado) override { return odbc::TemEstado(stmt_, estado); }
+  [[noreturn]] void Falhar() override { throw ErroBanco(odbc::Diagnostico(stmt_, segredos_)); }
+
+ private:
+  Handle& stmt_;
+  SQLUSMALLINT coluna_;
+  SQLSMALLINT tipoC_;
+  const std::vector<std::string>& segredos_;
+};
 
 class SessaoOdbc final : public Sessao {
  public:
-  SessaoOdbc(const std::string& cadeia, const OpcoesOdbc& opcoes) : segredos_(opcoes.segredos) {
+  SessaoOdbc(const std::string& cadeia, const OpcoesOdbc& opcoes)
+      : segredos_(opcoes.segredos), textoLargo_(opcoes.textoLargo) {
     segredos_.push_back(cadeia);
     env_ = Handle(SQL_HANDLE_ENV, SQL_NULL_HANDLE);
     Verificar(SQLSetEnvAttr(env_.get(), SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0), env_,
@@ -92,6 +107,7 @@ class SessaoOdbc final : public Sessao {
       Verificar(SQLSetConnectAttr(dbc_.get(), SQL_ATTR_TXN_ISOLATION,
                                   reinterpret_cast<SQLPOINTER>(static_cast<uintptr_t>(opcoes.isolamento)), 0),
                 dbc_, segredos_);
+    for (const std::string& comando : opcoes.comandosIniciais) Executar(comando);
   }
 
   void Executar(const std::string& sql) override {
@@ -153,69 +169,17 @@ class SessaoOdbc final : public Sessao {
                 stmt, segredos_);
     }
     nome.resize(std::min<size_t>(static_cast<size_t>(std::max<SQLSMALLINT>(tamanho, 0)), nome.size() - 1));
-    return {TextoDoCliente(std::move(nome)), LeituraDoTipo(tipo)};
+    Leitura leitura = LeituraDoTipo(tipo);
+    if (leitura == Leitura::Texto && !textoLargo_) leitura = Leitura::TextoBytes;
+    return {TextoDoCliente(std::move(nome)), leitura};
   }
 
-  // Reads the whole value of column c in chunks, with no fixed limit. The first chunk goes into
-  // a buffer the session reuses, so a short value costs one allocation of its own size; a longer
-  // one continues in its own text, each call sized by the indicator to take the rest at once
-  // when the driver knows it. Returns the bytes (std::nullopt for NULL). With `recusado`, a first
-  // call the driver refuses because it cannot convert to `tipoC` sets it and returns std::nullopt.
+  // The whole value of column c fetched as `tipoC` (std::nullopt for NULL). With `recusado`, a
+  // driver that cannot convert the column to `tipoC` sets it instead of failing.
   std::optional<std::string> LerLongo(Handle& stmt, SQLUSMALLINT c, SQLSMALLINT tipoC, size_t terminador,
                                       bool* recusado = nullptr) {
-    constexpr size_t kBlocoInicial = 64 * 1024;
-    constexpr size_t kBlocoMaximo = 64 * 1024 * 1024;
-    primeiro_.resize(kBlocoInicial);
-    char* destino = primeiro_.data();
-    std::string dados;
-    size_t usado = 0;
-    size_t bloco = kBlocoInicial;
-    for (bool primeiro = true;; primeiro = false) {
-      if (!primeiro) {
-        dados.resize(usado + bloco);
-        destino = dados.data() + usado;
-      }
-      std::memset(destino, 0, bloco);
-      SQLLEN indicador = 0;
-      const SQLRETURN rc = SQLGetData(stmt.get(), c, tipoC, destino, static_cast<SQLLEN>(bloco), &indicador);
-      if (rc == SQL_NO_DATA) break;  // the previous call took the last part
-      if (recusado && primeiro && !SQL_SUCCEEDED(rc) && SemTextoLargo(odbc::EstadoSql(stmt))) {
-        *recusado = true;
-        return std::nullopt;
-      }
-      Verificar(rc, stmt, segredos_);
-      if (indicador == SQL_NULL_DATA) return std::nullopt;
-      const size_t util = bloco - terminador;
-      size_t escrito;
-      bool fim = false;
-      if (rc == SQL_SUCCESS || (indicador != SQL_NO_TOTAL && static_cast<size_t>(indicador) <= util)) {
-        escrito = indicador == SQL_NO_TOTAL ? util : std::min(static_cast<size_t>(indicador), util);
-        fim = true;
-      } else {
-        // Cut: the buffer holds `util` bytes, less any the driver left empty so as not to split a
-        // character (the buffer was zeroed, so they are the trailing zero units).
-        escrito = util;
-        if (terminador > 0)
-          while (escrito >= terminador &&
-                 std::all_of(destino + escrito - terminador, destino + escrito, [](char b) { return b == 0; }))
-            escrito -= terminador;
-      }
-      if (primeiro) {
-        const size_t resto = fim ? 0 : (indicador != SQL_NO_TOTAL ? static_cast<size_t>(indicador) - escrito : bloco);
-        dados.reserve(escrito + resto + terminador);
-        dados.assign(destino, escrito);
-      }
-      usado += escrito;
-      if (fim) break;
-      if (indicador != SQL_NO_TOTAL && static_cast<size_t>(indicador) > escrito)
-        bloco = std::clamp(static_cast<size_t>(indicador) - escrito + terminador, kBlocoInicial, kBlocoMaximo);
-      else
-        bloco = std::min(bloco * 2, kBlocoMaximo);
-    }
-    dados.resize(usado);
-    // A driver whose indicator overstated the length leaves slack that a selection would keep.
-    if (dados.capacity() > usado + usado / 8 + kBlocoInicial) dados.shrink_to_fit();
-    return dados;
+    FonteColuna fonte(stmt, c, tipoC, segredos_);
+    return odbc::LerValor(fonte, terminador, primeiro_, recusado);
   }
 
   template <typename T>
@@ -262,11 +226,15 @@ class SessaoOdbc final : public Sessao {
         if (coluna.leitura == Leitura::Logico) return Trim(*texto) == "0" ? "False" : "True";
         return NumeroDecimalTexto(Trim(*texto));
       }
-      case Leitura::Real:
-      case Leitura::RealSimples: {
+      case Leitura::Real: {
         auto v = LerFixo<double>(stmt, c, SQL_C_DOUBLE);
         if (!v) return std::nullopt;
-        return NumeroReal(*v, coluna.leitura == Leitura::Real ? 15 : 7);
+        return NumeroReal(*v);
+      }
+      case Leitura::RealSimples: {
+        auto v = LerFixo<float>(stmt, c, SQL_C_FLOAT);
+        if (!v) return std::nullopt;
+        return NumeroReal(*v);
       }
       case Leitura::Data: {
         auto v = LerFixo<SQL_DATE_STRUCT>(stmt, c, SQL_C_TYPE_DATE);
@@ -293,6 +261,7 @@ class SessaoOdbc final : public Sessao {
   }
 
   std::vector<std::string> segredos_;
+  bool textoLargo_;
   std::vector<char> primeiro_;  // the first chunk of every value
   Handle env_;
   Handle dbc_;  // declared after env_, so it is freed first
@@ -351,6 +320,12 @@ std::string CadeiaConexaoOdbc(const TConexao& conexao) {
 OpcoesOdbc OpcoesOdbcDe(const TConexao& conexao) {
   OpcoesOdbc opcoes;
   opcoes.segredos.push_back(conexao.Parametro("Password"));
+  // FreeTDS cuts TEXT and VARCHAR(MAX) values at the "text size" of the site's freetds.conf; the
+  // session's own setting, the largest there is, overrides it.
+  if (conexao.DriverName == "DevartSQLServer") opcoes.comandosIniciais.push_back("SET TEXTSIZE 2147483647");
+  // IBM's Informix driver uses 4-byte wide characters under unixODBC unless the site's odbc.ini
+  // says otherwise; character buffers come in the client locale's code set whatever it says.
+  if (conexao.DriverName == "Informix") opcoes.textoLargo = false;
   for (const std::string& linha : conexao.Params) {
     const size_t igual = linha.find('=');
     const std::string chave = linha.substr(0, igual);

@@ -14,6 +14,13 @@ struct OpcoesOdbc {
   unsigned tempoLoginSegundos = kTempoLoginSegundos;
   // SQL_TXN_* value for SQL_ATTR_TXN_ISOLATION; 0 leaves the driver's default.
   unsigned long isolamento = 0;
+  // Text columns come as UTF-16 (SQL_C_WCHAR), converted by the driver from each column's own
+  // character set. false: as bytes in the client's code set (SQL_C_CHAR), kept when they are
+  // UTF-8 and otherwise read in the ANSI code page; for drivers whose wide characters are not
+  // 2-byte UTF-16.
+  bool textoLargo = true;
+  // Statements run right after connecting, before anything else.
+  std::vector<std::string> comandosIniciais;
   // Texts that must never reach a message (the password).
   std::vector<std::string> segredos;
 };

@@ -1,8 +1,8 @@
 #include "db/ValorCampo.h"
 
+#include <charconv>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
+#include <utility>
 
 #include "comum/Texto.h"
 #include "platform/PaginaCodigo.h"
@@ -11,22 +11,60 @@
 namespace kiv::db {
 namespace {
 
-std::string DoisDigitos(int n) {
-  std::string s = std::to_string(n);
-  return s.size() < 2 ? "0" + s : s;
-}
-
-// Digits with an optional fraction: drops the fraction's trailing zeros and uses the separator.
+// Digits with an optional fraction, without the integer's leading zeros and the fraction's
+// trailing ones, as the regional settings write them.
 std::string JuntarNumero(bool negativo, std::string inteiro, std::string fracao) {
   while (!fracao.empty() && fracao.back() == '0') fracao.pop_back();
   size_t i = 0;
   while (i + 1 < inteiro.size() && inteiro[i] == '0') ++i;
   inteiro.erase(0, i);
   if (inteiro.empty()) inteiro = "0";
-  std::string s = (negativo && (inteiro != "0" || !fracao.empty())) ? "-" : "";
-  s += inteiro;
-  if (!fracao.empty()) s += plataforma::Regional().separadorDecimal + fracao;
-  return s;
+  return plataforma::NumeroRegional(negativo, inteiro, fracao);
+}
+
+// The shortest decimal digits that read back as `valor` in its own type, rounded to `precisao`
+// significant digits when they are more, and the power of ten of the first one: 0.025 gives "25"
+// and -2. std::to_chars writes them exactly and whatever the process locale.
+template <typename T>
+std::pair<std::string, int> Digitos(T valor, int precisao) {
+  char buffer[64];
+  auto ler = [&](std::to_chars_result r) {
+    const std::string_view s(buffer, static_cast<size_t>(r.ptr - buffer));  // "-d.ddde-05"
+    const size_t e = s.find('e');
+    std::string digitos;
+    for (char c : s.substr(0, e))
+      if (c >= '0' && c <= '9') digitos += c;
+    int expoente = 0;
+    std::string_view x = s.substr(e + 1);
+    if (!x.empty() && x.front() == '+') x.remove_prefix(1);
+    std::from_chars(x.data(), x.data() + x.size(), expoente);
+    return std::pair{digitos, expoente};
+  };
+  auto d = ler(std::to_chars(buffer, buffer + sizeof buffer, std::fabs(valor), std::chars_format::scientific));
+  if (static_cast<int>(d.first.size()) > precisao) {
+    d = ler(std::to_chars(buffer, buffer + sizeof buffer, std::fabs(valor), std::chars_format::scientific,
+                          precisao - 1));
+    while (d.first.size() > 1 && d.first.back() == '0') d.first.pop_back();
+  }
+  return d;
+}
+
+// A dataset shows a floating-point value in fixed form while its whole part has at most
+// `precisao` digits and it is at least 0.00001, and as digits and a power of ten otherwise.
+template <typename T>
+std::string Real(T valor, int precisao) {
+  if (std::isnan(valor)) return "NAN";
+  if (std::isinf(valor)) return valor > 0 ? "INF" : "-INF";
+  const bool negativo = std::signbit(valor);
+  const auto [digitos, expoente] = Digitos(valor, precisao);
+  if (digitos == "0") return "0";
+  if (expoente >= -5 && expoente < precisao) {
+    if (expoente < 0) return JuntarNumero(negativo, "0", std::string(static_cast<size_t>(-expoente - 1), '0') + digitos);
+    std::string inteiro = digitos.substr(0, std::min(digitos.size(), static_cast<size_t>(expoente) + 1));
+    inteiro.resize(static_cast<size_t>(expoente) + 1, '0');
+    return JuntarNumero(negativo, inteiro, digitos.size() > inteiro.size() ? digitos.substr(inteiro.size()) : "");
+  }
+  return plataforma::NumeroRegional(negativo, digitos.substr(0, 1), digitos.substr(1)) + "E" + std::to_string(expoente);
 }
 
 }  // namespace
@@ -61,24 +99,9 @@ std::string NumeroDecimalTexto(std::string_view texto) {
   return JuntarNumero(negativo, inteiro, fracao);
 }
 
-std::string NumeroReal(double valor, int digitos) {
-  if (std::isnan(valor)) return "NAN";
-  if (std::isinf(valor)) return valor > 0 ? "INF" : "-INF";
-  char buffer[64];
-  std::snprintf(buffer, sizeof buffer, "%.*g", digitos, valor);
-  std::string s = buffer;
-  std::string expoente;
-  if (const size_t e = s.find('e'); e != std::string::npos) {
-    const int n = std::atoi(s.c_str() + e + 1);
-    expoente = "E" + std::to_string(n);
-    s.erase(e);
-  }
-  const bool negativo = !s.empty() && s[0] == '-';
-  if (negativo) s.erase(0, 1);
-  const size_t ponto = s.find('.');
-  std::string numero = JuntarNumero(negativo, s.substr(0, ponto), ponto == std::string::npos ? "" : s.substr(ponto + 1));
-  return numero + expoente;
-}
+std::string NumeroReal(double valor) { return Real(valor, 15); }
+
+std::string NumeroReal(float valor) { return Real(valor, 7); }
 
 std::string Data(const plataforma::DataHora& d) { return plataforma::FormatarDataCurta(d, plataforma::Regional()); }
 

@@ -21,9 +21,12 @@ std::string NumeroEscalado(int64_t valor, int escala);
 // A decimal written by the client with a point ("-12.50", ".5"), shown like NumeroEscalado.
 std::string NumeroDecimalTexto(std::string_view texto);
 
-// A floating-point number in the general format of `digitos` significant digits (15 for double,
-// 7 for single precision): "1,5", "1E20", "1,5E-7".
-std::string NumeroReal(double valor, int digitos = 15);
+// A floating-point number as a dataset shows it, whatever the process locale: the shortest digits
+// that read back as the same value (at most 15 significant digits for double precision, 7 for
+// single), in fixed form down to 0.00001 and up to as many whole digits, with the regional
+// separator ("0,5", "0,00001"), and otherwise as digits and a power of ten ("1E20", "-1,5E-7").
+std::string NumeroReal(double valor);
+std::string NumeroReal(float valor);
 
 // A date in the short date format; a date-time adds " hh:mm:ss" unless it is exactly midnight.
 std::string Data(const plataforma::DataHora& d);

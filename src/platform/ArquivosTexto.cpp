@@ -58,7 +58,7 @@ std::string Utf8Saneado(std::string_view bytes) {
   size_t i = 0;
   while (i < bytes.size()) {
     const auto c = static_cast<unsigned char>(bytes[i]);
-    const size_t len = c < 0x80 ? 1 : c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 0;
+    const size_t len = TamanhoUtf8(c);
     if (len > 0 && i + len <= bytes.size() && Utf8Valido(bytes.substr(i, len))) {
       saida.append(bytes, i, len);
       i += len;

@@ -4,6 +4,7 @@
 
 #include <iconv.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -60,7 +61,7 @@ class Conversor {
       size_t pular = 1;
       if (entradaUtf8) {
         const auto c = static_cast<unsigned char>(*in);
-        const size_t esperado = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+        const size_t esperado = std::max<size_t>(TamanhoUtf8(c), 1);
         pular = 1;
         while (pular < esperado && pular < inLeft &&
                (static_cast<unsigned char>(in[pular]) & 0xC0) == 0x80)
@@ -123,7 +124,8 @@ std::string ParaWindows1252(std::string_view utf8) {
       i = j;
       continue;
     }
-    size_t len = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC2 ? 2 : 0;
+    // C0 and C1 lead no valid sequence: Utf8Valido refuses them.
+    const size_t len = TamanhoUtf8(c);
     if (len == 0 || i + len > n || !Utf8Valido(utf8.substr(i, len))) {
       // A broken sequence: skip its lead byte and any continuation bytes that follow it.
       size_t pular = 1;
@@ -157,6 +159,7 @@ std::string DeAnsi(std::string_view ansi) {
 }
 
 std::optional<std::string> DeCharset(std::string_view bytes, const std::string& charset) {
+  if (EhWindows1252(MaiusculasAscii(charset))) return DeWindows1252(bytes);
   std::optional<Conversor> c;
   try {
     c.emplace("UTF-8", charset);

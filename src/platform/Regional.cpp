@@ -5,6 +5,8 @@
 
 #include <mutex>
 
+#include "comum/Texto.h"
+
 namespace kiv::plataforma {
 namespace {
 
@@ -41,11 +43,6 @@ std::string SeparadorDeHora(const std::string& padrao) {
   return ":";
 }
 
-std::string DoisDigitos(int v) {
-  std::string s = std::to_string(v);
-  return s.size() < 2 ? "0" + s : s;
-}
-
 }  // namespace
 
 ConfiguracaoRegional Regional() {
@@ -73,6 +70,17 @@ ConfiguracaoRegional Regional() {
 void FixarRegional(std::optional<ConfiguracaoRegional> fixo) {
   std::lock_guard lock(g_mutex);
   g_fixo = std::move(fixo);
+}
+
+std::string NumeroRegional(bool negativo, std::string_view inteiro, std::string_view fracao) {
+  const auto zeros = [](std::string_view d) { return d.find_first_not_of('0') == std::string_view::npos; };
+  std::string s = negativo && !(zeros(inteiro) && zeros(fracao)) ? "-" : "";
+  s += inteiro;
+  if (!fracao.empty()) {
+    s += Regional().separadorDecimal;
+    s += fracao;
+  }
+  return s;
 }
 
 std::string FormatarDataCurta(const DataHora& d, const ConfiguracaoRegional& r) {

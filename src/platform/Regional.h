@@ -2,6 +2,7 @@
 // The regional settings the package formats and reads numbers and dates with.
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "platform/Relogio.h"
 
@@ -20,6 +21,10 @@ ConfiguracaoRegional Regional();
 
 // Fixes the settings for tests; std::nullopt returns to the process locale.
 void FixarRegional(std::optional<ConfiguracaoRegional> fixo);
+
+// A number from its decimal digits, written as the settings write numbers: "-" unless every digit
+// is zero, the whole digits, then the decimal separator and the fraction when it has digits.
+std::string NumeroRegional(bool negativo, std::string_view inteiro, std::string_view fracao);
 
 // A date written in the short date format of the settings.
 std::string FormatarDataCurta(const DataHora& d, const ConfiguracaoRegional& r);

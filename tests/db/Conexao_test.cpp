@@ -1,15 +1,21 @@
 // TBD: what each builder hands to the client, how Abrir chooses and reopens connections, and the
 // one-line failures of the real clients, which never show the password.
 #include <gtest/gtest.h>
+#include <sql.h>
+#include <sqlext.h>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
+
 #include "db/ErroBanco.h"
 #include "db/KIVConexao.h"
 #include "db/MensagemBanco.h"
+#include "db/SessaoFirebird.h"
+#include "db/SessaoOdbc.h"
 #include "support/Ambiente.h"
 
 namespace {
@@ -61,6 +67,49 @@ TEST(TBDConstrutores, LeaveExactlyTheirSettingsAndLinesInOrder) {
     EXPECT_EQ(c.conexao->Params, c.linhas);
     EXPECT_FALSE(c.conexao->Connected());
   }
+}
+
+// What each engine kind hands to its client: the ODBC connection string and options, or the
+// Firebird attachment's settings, exactly as the README's engine table documents them.
+TEST(TBDConstrutores, HandTheClientTheDocumentedConnection) {
+  const struct {
+    const char* tipo;
+    std::unique_ptr<TConexao> conexao;
+    std::string cadeia;
+    unsigned long isolamento;
+    bool textoLargo;
+    std::vector<std::string> iniciais;
+  } odbc[] = {
+      {"ORACLE", TBD::CriarConexaoOracle("//dbhost:1521/DMS", "kiv", "s3nha"),
+       "DRIVER=Oracle;DBQ=//dbhost:1521/DMS;UID=kiv;PWD=s3nha;", SQL_TXN_READ_COMMITTED, true, {}},
+      {"SQL SERVER", TBD::CriarConexaoSqlServer("dms-server,1433", "DMS", "kiv", "s;nha"),
+       "DRIVER=FreeTDS;SERVER=dms-server,1433;DATABASE=DMS;UID=kiv;PWD={s;nha};ClientCharset=UTF-8;Timeout=30;",
+       SQL_TXN_READ_COMMITTED, true, {"SET TEXTSIZE 2147483647"}},
+      {"INFORMIX", TBD::CriarConexaoInformix("ol_dms", "loja", "informix", "s3nha"),
+       "DRIVER=IBM INFORMIX ODBC DRIVER;SERVER=ol_dms;DATABASE=loja;UID=informix;PWD=s3nha;",
+       SQL_TXN_READ_UNCOMMITTED, false, {}},
+  };
+  for (const auto& c : odbc) {
+    SCOPED_TRACE(c.tipo);
+    EXPECT_EQ(kiv::db::CadeiaConexaoOdbc(*c.conexao), c.cadeia);
+    const kiv::db::OpcoesOdbc o = kiv::db::OpcoesOdbcDe(*c.conexao);
+    EXPECT_EQ(o.isolamento, c.isolamento);
+    EXPECT_EQ(o.textoLargo, c.textoLargo);
+    EXPECT_EQ(o.comandosIniciais, c.iniciais);
+    EXPECT_EQ(o.tempoLoginSegundos, 30u);
+    EXPECT_NE(std::find(o.segredos.begin(), o.segredos.end(), c.conexao->Parametro("Password")), o.segredos.end());
+  }
+  const auto firebird = TBD::CriarConexaoFirebird("dms/3051:/dados/dms.fdb", "SYSDBA", "s3nha");
+  const kiv::db::ParametrosFirebird p = kiv::db::ParametrosFirebirdDe(*firebird);
+  EXPECT_EQ(p.banco, "dms/3051:/dados/dms.fdb");
+  EXPECT_EQ(p.usuario, "SYSDBA");
+  EXPECT_EQ(p.senha, "s3nha");
+  EXPECT_EQ(p.papel, "RoleName");
+  EXPECT_EQ(p.conjuntoCaracteres, "NONE");
+  EXPECT_EQ(p.dialeto, 3);
+  EXPECT_TRUE(p.esperarBloqueios);
+  EXPECT_TRUE(p.leituraConfirmada);
+  EXPECT_EQ(p.tempoLoginSegundos, 30u);
 }
 
 // A session that stands in for an engine and counts what happens to it.
@@ -187,6 +236,8 @@ TEST(MensagemBanco, HidesPasswordsAndCutsEchoedValues) {
       {"short secrets stay: table ab", "short secrets stay: table ab"},
       {"value '" + std::string(300, 'x') + "' too long", "value '" + std::string(200, 'x') + "...' too long"},
       {"acentos 'ção' ficam", "acentos 'ção' ficam"},
+      {"server closed the connection\n\tThis probably means\n;\nThe connection has been lost\r\n",
+       "server closed the connection This probably means ; The connection has been lost"},
   };
   for (const auto& c : casos) EXPECT_EQ(kiv::db::MensagemSegura(c.entrada, segredos), c.esperado);
   std::string muitos;

@@ -1,5 +1,6 @@
 // The Firebird driver against an embedded database file the test makes: whole documents of any
-// size, accents in every character set, NULLs, and numbers and dates as a dataset shows them.
+// size, and text in every character set. Numbers, dates and NULLs are read by the engine table of
+// tests/motores, on Firebird embedded and on a Firebird server among others.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -121,35 +122,26 @@ TEST_F(BancoFirebirdTeste, ReadsAccentsOfEveryCharacterSetAsUtf8AndNullAsEmpty) 
   for (const char* campo : {"TEXTO_WIN", "TEXTO_UTF", "TEXTO_NONE", "XML_NONE", "XML"}) EXPECT_EQ(c.Campo(campo), "");
 }
 
-TEST_F(BancoFirebirdTeste, ShowsNumbersAndDatesAsADatasetDoes) {
-  kiv::teste::AmbienteFixo ambiente(kiv::teste::Marco2012(), kiv::teste::RegionalBrasil());
+// Columns of character sets whose bytes mean something else in Windows-1252: each is read in its
+// own set, on a job's connection, which has no Unicode character set.
+TEST_F(BancoFirebirdTeste, ReadsEachColumnInItsOwnCharacterSet) {
+  const std::string cirilico = "Привет, мир", europeu = "Żółć łódź", dos = "Ação Ótima çãõ";
   banco_->Executar(
-      "CREATE TABLE VALORES (ID INTEGER, PEQUENO SMALLINT, GRANDE BIGINT, VALOR NUMERIC(15,2), "
-      "CENTAVOS NUMERIC(4,2), REAL_D DOUBLE PRECISION, REAL_F FLOAT, DIA DATE, MOMENTO TIMESTAMP, "
-      "MEIA_NOITE TIMESTAMP, HORA TIME, CODIGO CHAR(5) CHARACTER SET UTF8, SIGLA CHAR(4) CHARACTER SET NONE, "
+      "CREATE TABLE CONJUNTOS (ID INTEGER, CIR VARCHAR(20) CHARACTER SET WIN1251, "
+      "CIR_TEXTO BLOB SUB_TYPE TEXT CHARACTER SET WIN1251, EUR CHAR(12) CHARACTER SET ISO8859_2, "
+      "DOS BLOB SUB_TYPE TEXT CHARACTER SET DOS850, DOS_CURTO VARCHAR(20) CHARACTER SET DOS850, "
+      "FIXO_UTF CHAR(5) CHARACTER SET UTF8, FIXO_NONE CHAR(4) CHARACTER SET NONE, PEQUENO SMALLINT, "
       "ATIVO BOOLEAN)");
-  banco_->Executar(
-      "INSERT INTO VALORES VALUES (42, -7, 9007199254740993, 1234.50, -0.05, 1.5, 0.1, '2012-03-05', "
-      "'2012-03-15 14:30:05', '2012-03-15 00:00:00', '08:09:10', 'ção', 'AB', TRUE)");
+  banco_->Inserir("CONJUNTOS", {"ID", "CIR", "CIR_TEXTO", "EUR", "DOS", "DOS_CURTO", "FIXO_UTF", "FIXO_NONE", "PEQUENO", "ATIVO"},
+                  {{"1", cirilico, cirilico, europeu, dos, dos, "ção", "AB", "-7", "TRUE"}});
   auto bd = Abrir();
-  auto c = Selecionar(*bd, "SELECT * FROM VALORES");
+  auto c = Selecionar(*bd, "SELECT * FROM CONJUNTOS");
   ASSERT_EQ(c.ContaRegistros(), 1u);
   c.Primeiro();
-  const std::pair<const char*, const char*> esperado[] = {
-      {"ID", "42"},
-      {"PEQUENO", "-7"},
-      {"GRANDE", "9007199254740993"},
-      {"VALOR", "1234,5"},
-      {"CENTAVOS", "-0,05"},
-      {"REAL_D", "1,5"},
-      {"REAL_F", "0,1"},
-      {"DIA", "05/03/2012"},
-      {"MOMENTO", "15/03/2012 14:30:05"},
-      {"MEIA_NOITE", "15/03/2012"},
-      {"HORA", "08:09:10"},
-      {"CODIGO", "ção  "},
-      {"SIGLA", "AB  "},
-      {"ATIVO", "True"},
+  const std::pair<const char*, std::string> esperado[] = {
+      {"CIR", cirilico},     {"CIR_TEXTO", cirilico}, {"EUR", europeu + "   "},
+      {"DOS", dos},          {"DOS_CURTO", dos},       {"FIXO_UTF", "ção  "},
+      {"FIXO_NONE", "AB  "}, {"PEQUENO", "-7"},        {"ATIVO", "True"},
   };
   for (const auto& [campo, valor] : esperado) EXPECT_EQ(c.Campo(campo), valor) << campo;
 }

@@ -1,5 +1,6 @@
 // The ODBC driver against SQLite's ODBC driver (registered as "SQLite3"), reached through the same
-// session code that serves SQL SERVER, INFORMIX and ORACLE.
+// session code that serves SQL SERVER, INFORMIX and ORACLE: long texts, the statements a
+// connection runs first, and the session factory.
 #include <gtest/gtest.h>
 
 #include "comum/Texto.h"
@@ -13,15 +14,11 @@ namespace {
 using kiv::db::AbrirSessaoOdbc;
 using kiv::teste::PastaTemporaria;
 
-std::string Literal(const std::string& s) { return "'" + kiv::SubstituirTodos(s, "'", "''", false) + "'"; }
-
 class SqliteOdbc : public ::testing::Test {
  protected:
   void SetUp() override {
     sessao_ = AbrirSessaoOdbc(Cadeia(), {});
-    sessao_->Executar(
-        "CREATE TABLE NFE (ID INTEGER, XML TEXT, OBS VARCHAR(20), VALOR REAL, PRECO NUMERIC(10,2), DIA DATE, "
-        "MOMENTO TIMESTAMP)");
+    sessao_->Executar("CREATE TABLE NFE (ID INTEGER, XML TEXT, OBS VARCHAR(20))");
   }
   void TearDown() override { kiv::db::DefinirFabricaSessao(nullptr); }
 
@@ -38,8 +35,8 @@ TEST_F(SqliteOdbc, ReadsLongTextWholeInChunksWithItsAccents) {
   while (obs.size() < 2 * 1024 * 1024) obs += "ç€𝄞ação ";
   doc.insert(doc.rfind("</"), "<!-- " + obs + "-->");
   const std::string pequeno = kiv::teste::LerArquivo(kiv::teste::Fixture("procEventoNFe-110111-cancel.xml"));
-  sessao_->Executar("INSERT INTO NFE (ID, XML, OBS) VALUES (1, " + Literal(doc) + ", 'São Paulo')");
-  sessao_->Executar("INSERT INTO NFE (ID, XML) VALUES (2, " + Literal(pequeno) + ")");
+  sessao_->Executar("INSERT INTO NFE (ID, XML, OBS) VALUES (1, " + kiv::Aspas(doc) + ", 'São Paulo')");
+  sessao_->Executar("INSERT INTO NFE (ID, XML) VALUES (2, " + kiv::Aspas(pequeno) + ")");
   sessao_->Executar("INSERT INTO NFE (ID, XML) VALUES (3, '')");
 
   auto c = sessao_->Consultar("SELECT ID, XML, OBS FROM NFE ORDER BY ID");
@@ -56,39 +53,31 @@ TEST_F(SqliteOdbc, ReadsLongTextWholeInChunksWithItsAccents) {
   EXPECT_EQ(c.Campo("XML"), "");
 }
 
-TEST_F(SqliteOdbc, ShowsNumbersAndDatesAsADatasetDoesAndNamesAMissingField) {
-  kiv::teste::AmbienteFixo ambiente(kiv::teste::Marco2012(), kiv::teste::RegionalBrasil());
-  sessao_->Executar(
-      "INSERT INTO NFE (ID, VALOR, PRECO, DIA, MOMENTO) VALUES (7, 1.5, 12.50, '2012-03-05', '2012-03-15 14:30:05')");
-  sessao_->Executar("INSERT INTO NFE (ID) VALUES (8)");
-  auto c = sessao_->Consultar("SELECT ID, VALOR, PRECO, DIA, MOMENTO FROM NFE ORDER BY ID");
-  ASSERT_EQ(c.ContaRegistros(), 2u);
+// Numbers, dates, NULLs and field names are read by the engine table of tests/motores, on this
+// driver among others.
+
+TEST_F(SqliteOdbc, RunsTheConnectionsFirstStatementsOnItBeforeAnythingElse) {
+  kiv::db::OpcoesOdbc opcoes;
+  // A temporary table lives only on the connection that made it.
+  opcoes.comandosIniciais = {"CREATE TEMP TABLE SESSAO (X INTEGER)", "INSERT INTO SESSAO VALUES (7)"};
+  auto sessao = AbrirSessaoOdbc(Cadeia(), opcoes);
+  auto c = sessao->Consultar("SELECT X FROM SESSAO");
+  ASSERT_EQ(c.ContaRegistros(), 1u);
   c.Primeiro();
-  EXPECT_EQ(c.Campo("ID"), "7");
-  EXPECT_EQ(c.Campo("VALOR"), "1,5");
-  EXPECT_EQ(c.Campo("PRECO"), "12,5");
-  EXPECT_EQ(c.Campo("DIA"), "05/03/2012");
-  EXPECT_EQ(c.Campo("MOMENTO"), "15/03/2012 14:30:05");
-  c.Proximo();
-  for (const char* campo : {"VALOR", "PRECO", "DIA", "MOMENTO"}) EXPECT_EQ(c.Campo(campo), "") << campo;
-  try {
-    c.Campo("DOCUMENTO");
-    FAIL() << "a missing field must fail";
-  } catch (const kiv::db::ErroBanco& e) {
-    EXPECT_NE(std::string(e.what()).find("DOCUMENTO"), std::string::npos) << e.what();
-  }
-  EXPECT_TRUE(sessao_->Consultar("SELECT ID FROM NFE WHERE ID < 0").Vazio());
+  EXPECT_EQ(c.Campo("X"), "7");
+  opcoes.comandosIniciais = {"SET NADA TO 1"};
+  EXPECT_THROW(AbrirSessaoOdbc(Cadeia(), opcoes), kiv::db::ErroBanco) << "a refused statement fails the connection";
 }
 
 TEST_F(SqliteOdbc, ServesATBDThroughTheSessionFactory) {
   sessao_->Executar("INSERT INTO NFE (ID, XML) VALUES (1, '<NFe/>')");
   const std::string cadeia = Cadeia();
   kiv::db::DefinirFabricaSessao([cadeia](const kiv::db::TConexao& conexao) {
-    EXPECT_EQ(conexao.DriverName, "DevartSQLServer");
+    EXPECT_EQ(conexao.DriverName, "DevartOracle");
     return AbrirSessaoOdbc(cadeia, kiv::db::OpcoesOdbcDe(conexao));
   });
   kiv::db::TBD bd;
-  bd.SetTipo("Sql Server");
+  bd.SetTipo("oracle");
   ASSERT_TRUE(bd.Abrir()) << bd.MensagemErro();
   auto c = bd.Conexao().SessaoAberta().Consultar("SELECT XML FROM NFE");
   ASSERT_EQ(c.ContaRegistros(), 1u);

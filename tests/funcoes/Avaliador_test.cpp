@@ -6,6 +6,7 @@
 
 #include "db/KIVFuncoes.h"
 #include "support/Ambiente.h"
+#include "support/Localidade.h"
 
 namespace {
 
@@ -14,8 +15,11 @@ using kiv::db::FormataNumero;
 using kiv::db::TextoParaNumero;
 using kiv::teste::AmbienteFixo;
 
-class Avaliador : public ::testing::Test {
+// Each test runs under a comma and under a point process locale: the regional settings are the
+// package's own, and nothing the C library reads or writes by the locale may change a result.
+class Avaliador : public ::testing::TestWithParam<const char*> {
  protected:
+  kiv::teste::LocaleDoProcesso locale{GetParam()};
   AmbienteFixo ambiente{kiv::teste::Marco2012(), kiv::teste::RegionalBrasil()};
 };
 
@@ -25,7 +29,7 @@ std::string Repetir(const std::string& s, int vezes) {
   return r;
 }
 
-TEST_F(Avaliador, EvaluatesTheLanguage) {
+TEST_P(Avaliador, EvaluatesTheLanguage) {
   struct Caso {
     std::string texto;
     int decimais;
@@ -81,7 +85,7 @@ TEST_F(Avaliador, EvaluatesTheLanguage) {
     EXPECT_EQ(AvaliaExpressao(c.texto, c.decimais), c.esperado) << "[" << c.texto.substr(0, 40) << "] at " << c.decimais;
 }
 
-TEST_F(Avaliador, DivisionByZeroFailsWithTheExpression) {
+TEST_P(Avaliador, DivisionByZeroFailsWithTheExpression) {
   for (const std::string texto : {"1/0", "0/0", "5/(2-2)", "1/-0.0", "7/ x"}) {
     try {
       AvaliaExpressao(texto, 0);
@@ -92,7 +96,7 @@ TEST_F(Avaliador, DivisionByZeroFailsWithTheExpression) {
   }
 }
 
-TEST_F(Avaliador, NestingIsBoundedInsteadOfOverflowingTheStack) {
+TEST_P(Avaliador, NestingIsBoundedInsteadOfOverflowingTheStack) {
   // Parentheses and signs each count as a level; 1,000 are read, one more fails.
   EXPECT_EQ(AvaliaExpressao(Repetir("(", 1000) + "7" + Repetir(")", 1000), 0), "7");
   EXPECT_EQ(AvaliaExpressao(Repetir("-", 1000) + "7", 0), "7");
@@ -109,7 +113,7 @@ TEST_F(Avaliador, NestingIsBoundedInsteadOfOverflowingTheStack) {
   }
 }
 
-TEST_F(Avaliador, FormatsHalvesAwayFromZeroOnTheTrueValue) {
+TEST_P(Avaliador, FormatsHalvesAwayFromZeroOnTheTrueValue) {
   struct Caso {
     int decimais;
     double valor;
@@ -145,7 +149,7 @@ TEST_F(Avaliador, FormatsHalvesAwayFromZeroOnTheTrueValue) {
   EXPECT_EQ(FormataNumero(300, 1.0).size(), 257u);
 }
 
-TEST_F(Avaliador, WritesTheRegionalDecimalSeparator) {
+TEST_P(Avaliador, WritesTheRegionalDecimalSeparator) {
   auto regional = kiv::teste::RegionalBrasil();
   regional.separadorDecimal = ".";
   AmbienteFixo ponto(kiv::teste::Marco2012(), regional);
@@ -153,8 +157,7 @@ TEST_F(Avaliador, WritesTheRegionalDecimalSeparator) {
   EXPECT_EQ(AvaliaExpressao("7/2", 0), "4");
 }
 
-TEST(TextoParaNumero, ReadsDigitsWithAPointWhateverTheLocale) {
-  AmbienteFixo ambiente(kiv::teste::Marco2012(), kiv::teste::RegionalBrasil());
+TEST_P(Avaliador, TextoParaNumeroReadsDigitsWithAPointWhateverTheLocale) {
   EXPECT_DOUBLE_EQ(TextoParaNumero("12"), 12);
   EXPECT_DOUBLE_EQ(TextoParaNumero("12."), 12);
   EXPECT_DOUBLE_EQ(TextoParaNumero("007.250"), 7.25);
@@ -164,5 +167,7 @@ TEST(TextoParaNumero, ReadsDigitsWithAPointWhateverTheLocale) {
   EXPECT_THROW(TextoParaNumero(".5"), std::runtime_error);
   EXPECT_THROW(TextoParaNumero(""), std::runtime_error);
 }
+
+INSTANTIATE_TEST_SUITE_P(Locales, Avaliador, ::testing::ValuesIn(kiv::teste::kLocalesDoProcesso));
 
 }  // namespace

@@ -9,12 +9,17 @@
 #include "package/Executa.h"
 #include "support/Ambiente.h"
 #include "support/BancoFirebird.h"
+#include "support/Localidade.h"
 
 namespace {
 
 using kiv::teste::PastaTemporaria;
 
-TEST(ExecucaoComando, TheRunLogsThePreparedCommandOrStopsAtTheRefusal) {
+// Under a comma and under a point process locale.
+class ExecucaoComando : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(ExecucaoComando, TheRunLogsThePreparedCommandOrStopsAtTheRefusal) {
+  kiv::teste::LocaleDoProcesso locale(GetParam());
   kiv::teste::AmbienteFixo ambiente(kiv::teste::Marco2012(), kiv::teste::RegionalBrasil());
   struct Caso {
     std::string execute;
@@ -61,5 +66,7 @@ TEST(ExecucaoComando, TheRunLogsThePreparedCommandOrStopsAtTheRefusal) {
     }
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Locales, ExecucaoComando, ::testing::ValuesIn(kiv::teste::kLocalesDoProcesso));
 
 }  // namespace

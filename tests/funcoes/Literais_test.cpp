@@ -7,6 +7,7 @@
 #include "db/KIVFuncoes.h"
 #include "platform/Relogio.h"
 #include "support/Ambiente.h"
+#include "support/Localidade.h"
 
 namespace {
 
@@ -18,7 +19,13 @@ using kiv::plataforma::DataHora;
 using kiv::plataforma::ParaDataHoraNumero;
 using kiv::teste::AmbienteFixo;
 
-TEST(LiteraisData, BothSetsForEveryEngineName) {
+// Each test runs under a comma and under a point process locale.
+class LiteraisData : public ::testing::TestWithParam<const char*> {
+ protected:
+  kiv::teste::LocaleDoProcesso locale{GetParam()};
+};
+
+TEST_P(LiteraisData, BothSetsForEveryEngineName) {
   const double valor = ParaDataHoraNumero({2012, 3, 14, 14, 30, 15, 0});
   const std::string oracle = "TO_DATE('14/03/2012','dd/mm/yyyy')";
   const std::string interbase = "CAST('2012-03-14' AS DATE)";
@@ -55,7 +62,7 @@ TEST(LiteraisData, BothSetsForEveryEngineName) {
   }
 }
 
-TEST(LiteraisData, YearFormsDifferBelowTheYear1000) {
+TEST_P(LiteraisData, YearFormsDifferBelowTheYear1000) {
   const double valor = ParaDataHoraNumero({987, 1, 5, 0, 0, 0, 0});
   struct Caso {
     std::string tipo, hoje, primeiroDia;
@@ -73,14 +80,14 @@ TEST(LiteraisData, YearFormsDifferBelowTheYear1000) {
   }
 }
 
-TEST(LiteraisData, LateInTheDayIsStillThatDay) {
+TEST_P(LiteraisData, LateInTheDayIsStillThatDay) {
   const double valor = ParaDataHoraNumero({2012, 3, 14, 23, 59, 59, 0});
   for (const std::string tipo : {"ORACLE", "IB", "DB2", "SQL SERVER", "INFORMIX"})
     EXPECT_NE(DataSQLHoje(tipo, valor).find("14"), std::string::npos) << DataSQLHoje(tipo, valor);
   EXPECT_EQ(DataSQLHoje("ORACLE", ParaDataHoraNumero({2012, 1, 5, 0, 0, 0, 0})), "TO_DATE('05/01/2012','dd/mm/yyyy')");
 }
 
-TEST(LiteraisData, ValuesWithoutACalendarDateFail) {
+TEST_P(LiteraisData, ValuesWithoutACalendarDateFail) {
   EXPECT_EQ(DataSQLHoje("IB", ParaDataHoraNumero({1, 1, 1, 0, 0, 0, 0})), "CAST('1-01-01' AS DATE)");
   EXPECT_EQ(DataSQLHoje("IB", ParaDataHoraNumero({9999, 12, 31, 12, 0, 0, 0})), "CAST('9999-12-31' AS DATE)");
   AmbienteFixo ambiente(kiv::teste::Marco2012(), kiv::teste::RegionalBrasil());
@@ -90,7 +97,7 @@ TEST(LiteraisData, ValuesWithoutACalendarDateFail) {
   }
 }
 
-TEST(LiteraisData, MesAnoDaDataCompletesTheYear) {
+TEST_P(LiteraisData, MesAnoDaDataCompletesTheYear) {
   AmbienteFixo ambiente(kiv::teste::Marco2012(), kiv::teste::RegionalBrasil());
   struct Caso {
     std::string data, esperado;
@@ -108,5 +115,7 @@ TEST(LiteraisData, MesAnoDaDataCompletesTheYear) {
   AmbienteFixo hifen(kiv::teste::Marco2012(), regional);
   EXPECT_EQ(PrimeiroDiaDoMes("15-3-12"), "01-03-2012");
 }
+
+INSTANTIATE_TEST_SUITE_P(Locales, LiteraisData, ::testing::ValuesIn(kiv::teste::kLocalesDoProcesso));
 
 }  // namespace

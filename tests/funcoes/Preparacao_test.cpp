@@ -5,6 +5,7 @@
 
 #include "db/KIVFuncoes.h"
 #include "support/Ambiente.h"
+#include "support/Localidade.h"
 
 namespace {
 
@@ -19,8 +20,10 @@ const std::string kOperacaoInvalida = "ERRO: Comando com operação inválida!";
 const std::string kFuncaoInvalida = "ERRO: Comando com função inválida!";
 const std::string kTagInvalida = "ERRO: Comando com operação inválida: Tag!";
 
-class Preparacao : public ::testing::Test {
+// Each test runs under a comma and under a point process locale.
+class Preparacao : public ::testing::TestWithParam<const char*> {
  protected:
+  kiv::teste::LocaleDoProcesso locale{GetParam()};
   AmbienteFixo ambiente{kiv::teste::Marco2012(), kiv::teste::RegionalBrasil()};
 
   // The condition of a validated command, prepared for the engine.
@@ -32,7 +35,7 @@ class Preparacao : public ::testing::Test {
   }
 };
 
-TEST_F(Preparacao, ExpandsTheMacrosForTheEngine) {
+TEST_P(Preparacao, ExpandsTheMacrosForTheEngine) {
   struct Caso {
     std::string tipo, trecho, esperado;
   };
@@ -71,12 +74,12 @@ TEST_F(Preparacao, ExpandsTheMacrosForTheEngine) {
             "SELECT dD FROM t WHERE dt >= CAST('2012-03-08' AS DATE) AND n = 50 ");
 }
 
-TEST_F(Preparacao, TodayGivesTheSameLiteralInsideAndOutsideAGroup) {
+TEST_P(Preparacao, TodayGivesTheSameLiteralInsideAndOutsideAGroup) {
   for (const std::string tipo : {"ORACLE", "OR", "IB", "DB2", "SQL SERVER", "INFORMIX", "FIREBIRD", ""})
     EXPECT_EQ(Condicao("@$HOJE$@", tipo), Condicao("$HOJE$", tipo)) << tipo;
 }
 
-TEST_F(Preparacao, DateArithmeticUnderAPointDecimalSeparator) {
+TEST_P(Preparacao, DateArithmeticUnderAPointDecimalSeparator) {
   auto regional = kiv::teste::RegionalBrasil();
   regional.separadorDecimal = ".";
   AmbienteFixo ponto(kiv::teste::Marco2012(), regional);
@@ -84,7 +87,7 @@ TEST_F(Preparacao, DateArithmeticUnderAPointDecimalSeparator) {
   EXPECT_EQ(Condicao("@$HOJE$-7@", "ORACLE"), "TO_DATE('08/03/2012','dd/mm/yyyy')");
 }
 
-TEST_F(Preparacao, FirstDayOfTheMonthWhateverTheShortDateFormat) {
+TEST_P(Preparacao, FirstDayOfTheMonthWhateverTheShortDateFormat) {
   struct Caso {
     kiv::plataforma::DataHora agora;
     std::string formato, separador;
@@ -101,7 +104,7 @@ TEST_F(Preparacao, FirstDayOfTheMonthWhateverTheShortDateFormat) {
   }
 }
 
-TEST_F(Preparacao, CleansAliasMarksAndSemicolons) {
+TEST_P(Preparacao, CleansAliasMarksAndSemicolons) {
   struct Caso {
     std::string comando, validacao, esperado;
   };
@@ -119,7 +122,7 @@ TEST_F(Preparacao, CleansAliasMarksAndSemicolons) {
     EXPECT_EQ(PreparaComando(c.comando, "ORACLE", c.validacao, ""), c.esperado) << c.comando;
 }
 
-TEST_F(Preparacao, RefusesWithTheReason) {
+TEST_P(Preparacao, RefusesWithTheReason) {
   struct Caso {
     std::string comando, validacao, documento, esperado;
   };
@@ -147,7 +150,7 @@ TEST_F(Preparacao, RefusesWithTheReason) {
     EXPECT_EQ(PreparaComando(c.comando, "ORACLE", c.validacao, c.documento), c.esperado) << c.comando;
 }
 
-TEST_F(Preparacao, OtherFailuresAreRaised) {
+TEST_P(Preparacao, OtherFailuresAreRaised) {
   struct Caso {
     std::string trecho, mensagem;
   };
@@ -169,7 +172,7 @@ TEST_F(Preparacao, OtherFailuresAreRaised) {
   }
 }
 
-TEST_F(Preparacao, TagReadsTheDocument) {
+TEST_P(Preparacao, TagReadsTheDocument) {
   const std::string nfe = kiv::teste::LerArquivo(kiv::teste::Fixture("nfeProc-3.10-indented.xml"));
   // Elements in the NF-e default namespace are found by their local name, at any depth.
   EXPECT_EQ(Condicao("'@$Tag$chNFe@'", "ORACLE", nfe), "'35170358716523000119550010000000301000000300'");
@@ -195,7 +198,7 @@ TEST_F(Preparacao, TagReadsTheDocument) {
   }
 }
 
-TEST_F(Preparacao, TagDocumentIsReadWithoutEntitiesOrNetwork) {
+TEST_P(Preparacao, TagDocumentIsReadWithoutEntitiesOrNetwork) {
   kiv::teste::PastaTemporaria pasta;
   kiv::teste::EscreverArquivo(pasta / "segredo.txt", "segredo");
   const std::string externo = "<!DOCTYPE a [<!ENTITY e SYSTEM 'file://" + (pasta / "segredo.txt") +
@@ -240,5 +243,7 @@ TEST(ContaOcorrencias, CountsOverlappingMatches) {
   };
   for (const auto& c : casos) EXPECT_EQ(ContaOcorrencias(c.texto, c.procurado), c.esperado) << c.texto;
 }
+
+INSTANTIATE_TEST_SUITE_P(Locales, Preparacao, ::testing::ValuesIn(kiv::teste::kLocalesDoProcesso));
 
 }  // namespace
