@@ -66,8 +66,10 @@ inline void CriarBanco(const std::string& caminho, const std::vector<std::string
   banco.Desligar();
 }
 
-// A job delivering the invoices of `banco` (those the condition selects) from memory to `url`.
-inline std::string Job(const std::string& banco, const std::string& url, const std::string& condicao = "") {
+// A job delivering the invoices of `banco` (those the condition selects) from memory to `url`,
+// with that many exchanges in flight at once when `simultaneas` is given.
+inline std::string Job(const std::string& banco, const std::string& url, const std::string& condicao = "",
+                       const std::string& simultaneas = "") {
   return R"(<?xml version="1.0" encoding="UTF-8"?>
 <Selecao xmlns="urn:kivxmlvw:selecao">
   <Origem>
@@ -81,7 +83,8 @@ inline std::string Job(const std::string& banco, const std::string& url, const s
          R"( ORDER BY NUM]]></Execute>
     <Result><Tipo>Memoria</Tipo><Dados>XMLNFE</Dados></Result>
   </Origem>
-  <Destino><Soap><Url>)" + url + R"(</Url></Soap></Destino>
+  <Destino><Soap><Url>)" + url + "</Url>" +
+         (simultaneas.empty() ? "" : "<Simultaneas>" + simultaneas + "</Simultaneas>") + R"(</Soap></Destino>
 </Selecao>
 )";
 }

@@ -14,6 +14,9 @@ using Relogio = std::chrono::steady_clock;
 struct CasoSinal {
   int sinal;
   const char* nome;
+  const char* simultaneas;  // exchanges in flight at once
+  double atraso;            // the service's time to answer, in seconds
+  const char* caso;
 };
 
 class Parada : public ::testing::TestWithParam<CasoSinal> {};
@@ -26,9 +29,9 @@ TEST_P(Parada, ASignalEndsTheRunCleanlyAndTheNextRunDeliversOnlyTheRest) {
   for (int i = 0; i < kNotas; ++i) chaves.push_back(Chave(2, i));
   CriarBanco(pasta / "dms.fdb", chaves);
   kiv::teste::ServicoSimulado::Opcoes opcoes;
-  opcoes.inicial.atraso = 0.005;
+  opcoes.inicial.atraso = caso.atraso;
   kiv::teste::ServicoSimulado servico(opcoes);
-  kiv::teste::EscreverArquivo(pasta / "job.xml", Job(pasta / "dms.fdb", servico.Url()));
+  kiv::teste::EscreverArquivo(pasta / "job.xml", Job(pasta / "dms.fdb", servico.Url(), "", caso.simultaneas));
 
   Hospedeiro hospedeiro(pasta / "job.xml");
   ASSERT_TRUE(Aguardar([&] { return servico.Estado().requisicoes > 0; }, std::chrono::seconds(60)));
@@ -74,7 +77,10 @@ TEST_P(Parada, ASignalEndsTheRunCleanlyAndTheNextRunDeliversOnlyTheRest) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Sinais, Parada,
-                         ::testing::Values(CasoSinal{SIGTERM, "SIGTERM"}, CasoSinal{SIGINT, "SIGINT"}),
-                         [](const auto& info) { return std::string(info.param.nome); });
+                         ::testing::Values(CasoSinal{SIGTERM, "SIGTERM", "1", 0.005, "SIGTERM"},
+                                           CasoSinal{SIGINT, "SIGINT", "1", 0.005, "SIGINT"},
+                                           // Eight exchanges in flight when the signal comes.
+                                           CasoSinal{SIGTERM, "SIGTERM", "8", 0.04, "SIGTERMWithEightInFlight"}),
+                         [](const auto& info) { return std::string(info.param.caso); });
 
 }  // namespace
