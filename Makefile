@@ -6,6 +6,7 @@ CMAKE_FLAGS ?=
 MAKEFLAGS += --no-print-directory
 
 BENCH_N ?= 1000 10000 100000
+BENCH_DISTANTE ?= 2000
 
 SANITIZE_BUILD ?= build-asan
 FUZZ_BUILD ?= build-fuzz
@@ -44,7 +45,7 @@ package: build
 # host program and prints the figures beside a bare libcurl loop and a Python zeep peer.
 bench: build
 	@cmake --build $(BUILD) -j $(JOBS) --target kiv_bench
-	@$(BUILD)/bin/bench_integracao $(BENCH_N)
+	@$(BUILD)/bin/bench_integracao $(BENCH_N) --distante $(BENCH_DISTANTE)
 
 # Runs each libFuzzer target for FUZZ_SECONDS (clang needed). New inputs go to
 # $(FUZZ_BUILD)/corpus, crashes to $(FUZZ_BUILD)/artifacts; `make fuzz-merge` keeps the new

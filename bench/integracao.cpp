@@ -4,7 +4,9 @@
 // texts posted by a bare libcurl loop over one reused handle (the physical limit of a strictly
 // sequential exchange) and by a Python peer with zeep.
 //
-//   bench_integracao [N ...]        (1000 10000 100000 by default)
+//   bench_integracao [N ...] [--distante M]
+//                                   (1000 10000 100000 by default); with --distante, also M rows
+//                                   to a stand-in that answers after 20 ms, with Simultaneas 1 and 8
 //   bench_integracao --preparar FOLDER URL N
 //                                   only writes one N's database, job and peer files into FOLDER
 //                                   (for running kivxmlvw under a profiler by hand)
@@ -258,7 +260,7 @@ std::string Wsdl(const std::string& url) {
 )";
 }
 
-std::string Job(const std::string& banco, const std::string& url) {
+std::string Job(const std::string& banco, const std::string& url, int simultaneas = 0) {
   return R"(<?xml version="1.0" encoding="UTF-8"?>
 <Selecao xmlns="urn:kivxmlvw:selecao">
   <Origem>
@@ -273,7 +275,8 @@ std::string Job(const std::string& banco, const std::string& url) {
     <Result><Dados>XMLNFE</Dados></Result>
   </Origem>
   <Destino><Soap><Url>)" +
-         url + R"(</Url></Soap></Destino>
+         url + "</Url>" + (simultaneas > 0 ? "<Simultaneas>" + std::to_string(simultaneas) + "</Simultaneas>" : "") +
+         R"(</Soap></Destino>
 </Selecao>
 )";
 }
@@ -426,6 +429,49 @@ Processo RodadaMinima(const std::vector<Modelo>& modelos, kiv::teste::ServicoSim
 
 const char* Marca(bool ok) { return ok ? "met" : "MISSED"; }
 
+// A distant web service: the stand-in answers every request after `atraso` seconds and serves
+// concurrent requests. The same N rows go with Simultaneas 1 and 8, beside the bare sequential
+// loop over the same requests.
+void MedirDistante(long n, double atraso, const std::vector<Modelo>& modelos) {
+  kiv::teste::ServicoSimulado::Opcoes opcoes;
+  opcoes.registrar = false;
+  opcoes.inicial.atraso = atraso;
+  kiv::teste::ServicoSimulado servico(opcoes);
+  kiv::teste::PastaTemporaria pasta;
+  Preparar(pasta.Caminho(), servico.Url(), n, modelos);
+  std::printf("\nA distant service: the stand-in answers after %.0f ms and serves concurrent requests, N=%ld\n",
+              1000 * atraso, n);
+  std::printf("%16s %9s %9s %8s\n", "", "seconds", "docs/s", "peak MB");
+  const auto hospedeiro = [&](int simultaneas) {
+    std::filesystem::remove_all(pasta / "Work");
+    kiv::teste::EscreverArquivo(pasta / "job.xml", Job(pasta / "dms.fdb", servico.Url(), simultaneas));
+    Contador aceitos(" - Transmissão SOAP: Cod.[100] - Desc.[");
+    const Processo p = Rodar({KIV_HOST_PATH, pasta / "job.xml"}, [&](std::string_view b) { aceitos.Ler(b); });
+    if (p.status != 0 || aceitos.Quantos() != n)
+      std::fprintf(stderr, "Simultaneas %d: kivxmlvw exited %d, %ld of %ld accepted\n", simultaneas, p.status,
+                   aceitos.Quantos(), n);
+    std::printf("%16s %9.2f %9.1f %8.1f\n", ("Simultaneas " + std::to_string(simultaneas)).c_str(), p.segundos,
+                n / p.segundos, p.picoKb / 1024.0);
+    std::fflush(stdout);
+    return p.segundos;
+  };
+  const double oito = hospedeiro(8);
+  const double um = hospedeiro(1);
+  kiv::bench::PostagemCurl curl(servico.Url());
+  std::vector<std::string> requisicoes;
+  for (const auto& m : modelos) requisicoes.push_back(m.requisicao);
+  const auto inicio = Relogio::now();
+  for (long i = 0; i < n; ++i) {
+    const size_t k = static_cast<size_t>(i) % modelos.size();
+    Aplicar(requisicoes[k], modelos[k].naRequisicao, modelos[k].Chave(i));
+    curl.Postar(requisicoes[k]);
+  }
+  const double bare = Segundos(inicio);
+  std::printf("%16s %9.2f %9.1f\n", "bare sequential", bare, n / bare);
+  std::printf("targets: Simultaneas 8 >= 6x Simultaneas 1: %.2f %s   >= 6x bare: %.2f %s\n", um / oito,
+              Marca(um / oito >= 6), bare / oito, Marca(bare / oito >= 6));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -440,7 +486,14 @@ int main(int argc, char** argv) {
     }
   }
   std::vector<long> ns;
-  for (int i = 1; i < argc; ++i) ns.push_back(std::atol(argv[i]));
+  long distante = 0;
+  for (int i = 1; i < argc; ++i) {
+    if (std::string_view(argv[i]) == "--distante" && i + 1 < argc) {
+      distante = std::atol(argv[++i]);
+      continue;
+    }
+    ns.push_back(std::atol(argv[i]));
+  }
   if (ns.empty()) ns = {1000, 10000, 100000};
   for (long n : ns)
     if (n < 1) {
@@ -514,6 +567,7 @@ int main(int argc, char** argv) {
       std::printf("  us/doc vs N=%ld: %+.1f%% %-6s (less the one-row run: %+.1f%%)\n", base.n, 100 * desvio,
                   Marca(std::fabs(desvio) <= 0.15), 100 * desvioLiquido);
     }
+    if (distante > 0) MedirDistante(distante, 0.02, modelos);
     std::printf("\ntotal %.0f s\n", Segundos(inicio));
     return 0;
   } catch (const std::exception& e) {

@@ -47,8 +47,10 @@ void TFilaEntregas::Iniciar() {
     return;
   }
   for (auto it = fila_.begin(); it != fila_.end() && emCurso_ < simultaneas_;) {
-    const bool chaveNoAr = std::any_of(voando_.begin(), voando_.end(),
-                                       [&](const auto& v) { return v.second.envio.chave == it->envio.chave; });
+    const auto mesmaChave = [&](const auto& v) { return v.first.envio.chave == it->envio.chave; };
+    const bool chaveNoAr =
+        std::any_of(voando_.begin(), voando_.end(), [&](const auto& v) { return v.second.envio.chave == it->envio.chave; }) ||
+        std::any_of(terminando_.begin(), terminando_.end(), mesmaChave);
     // An earlier queued delivery of the same key goes first.
     const bool chaveAntes = std::any_of(fila_.begin(), it, [&](const Entrega& e) { return e.envio.chave == it->envio.chave; });
     if (chaveNoAr || chaveAntes) {
@@ -68,20 +70,25 @@ void TFilaEntregas::Iniciar() {
   Escrever();
 }
 
-void TFilaEntregas::Concluida(const soap::THTTPReqResp::Concluida& fim) {
-  const auto it = std::find_if(voando_.begin(), voando_.end(), [&](const auto& v) { return v.first == fim.ticket; });
-  if (it == voando_.end()) return;
-  Entrega& entrega = it->second;
-  acoes_.concluir(entrega.envio, fim, entrega.linha->linhas);
-  --entrega.linha->pendentes;
-  voando_.erase(it);
-  --emCurso_;
-}
-
 void TFilaEntregas::Avancar(bool esperar) {
   Iniciar();
   if (emCurso_ == 0) return;
-  for (const auto& fim : acoes_.aguardar(esperar)) Concluida(fim);
+  // The ended exchanges give their places back first, so the next requests of other keys go out
+  // before the answers are read and recorded: the service works on them meanwhile. One of the
+  // same key (the same row's next delivery) waits, so its lines follow the answer's.
+  for (auto& fim : acoes_.aguardar(esperar)) {
+    const auto it = std::find_if(voando_.begin(), voando_.end(), [&](const auto& v) { return v.first == fim.ticket; });
+    if (it == voando_.end()) continue;
+    terminando_.emplace_back(std::move(it->second), std::move(fim));
+    voando_.erase(it);
+    --emCurso_;
+  }
+  Iniciar();
+  for (auto& [entrega, fim] : terminando_) {
+    acoes_.concluir(entrega.envio, fim, entrega.linha->linhas);
+    --entrega.linha->pendentes;
+  }
+  terminando_.clear();
   Iniciar();
 }
 

@@ -23,6 +23,7 @@ struct TEnvioPreparado {
   std::string chave;       // the key it is logged and recorded under
   std::string requisicao;  // the SOAP request text
   std::string acao;        // its SOAP action
+  std::string url;         // Destino/Soap/Url as configured
   std::string falha;       // a failure while preparing it: the delivery is only its error line
 };
 
@@ -81,13 +82,13 @@ class TFilaEntregas {
   };
   void Iniciar();
   void Escrever();
-  void Concluida(const soap::THTTPReqResp::Concluida& fim);
 
   size_t simultaneas_;
   Acoes acoes_;
   std::list<Linha> linhas_;
   std::deque<Entrega> fila_;                       // queued, in row order
   std::list<std::pair<soap::THTTPReqResp::Ticket, Entrega>> voando_;  // in flight
+  std::vector<std::pair<Entrega, soap::THTTPReqResp::Concluida>> terminando_;  // answered, not yet read
   size_t emCurso_ = 0;
 };
 

@@ -21,6 +21,7 @@ TEnvioPreparado TdmKIVVW::PrepararEnvio(const std::string& documento, const std:
     const std::string ns = soap::NamespaceServico(ISChema->Destino()->Soap()->Namespace());
     envio.requisicao = soap::MontarRequisicao(MontarDocumento(documento, tipo), ns);
     envio.acao = soap::AcaoEnviaXML(ns);
+    envio.url = ISChema->Destino()->Soap()->Url();
     // The document's own ChaveAcesso, when it has one, names the delivery.
     const std::string chaveAcesso = nfe::ValorTag(documento, "ChaveAcesso", false);
     if (!chaveAcesso.empty() && chaveAcesso != envio.chave) envio.chave = chaveAcesso;
@@ -36,7 +37,7 @@ std::optional<soap::THTTPReqResp::Ticket> TdmKIVVW::IniciarEnvio(const TEnvioPre
                                                                  std::vector<std::string>& linhas) {
   try {
     if (!envio.falha.empty()) throw std::runtime_error(envio.falha);
-    const std::string url = ISChema->Destino()->Soap()->Url();
+    const std::string& url = envio.url;
     HTTPReqResp->SetURL(Trim(url));
     HTTPReqResp->SetIgnorarErrosCertificado(true);
     HTTPReqResp->SetSoapAction(envio.acao);

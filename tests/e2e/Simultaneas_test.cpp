@@ -90,7 +90,17 @@ TEST_P(Simultaneas, EightExchangesInFlightGiveTheLogAndRegisterOfOneAfterAnother
   EXPECT_EQ(um.registro, oito.registro);
   EXPECT_EQ(um.entregas, oito.entregas);
 
-  // What a sequential run does with this selection.
+  // What a sequential run does with this selection: every delivery's lines together, the answer
+  // right after its request.
+  for (size_t i = 0; i < um.linhas.size(); ++i) {
+    if (um.linhas[i].rfind("Enviando Nfe: ", 0) != 0) continue;
+    ASSERT_LT(i + 2, um.linhas.size());
+    EXPECT_EQ(um.linhas[i + 1].rfind("Url: ", 0), 0u) << i;
+    const std::string& desfecho = um.linhas[i + 2];
+    EXPECT_TRUE(desfecho.rfind("Nfe ENVIO: " + um.linhas[i].substr(14) + " - ", 0) == 0 ||
+                desfecho.rfind("Erro ao executar transmissão SOAP: ", 0) == 0)
+        << desfecho;
+  }
   EXPECT_EQ(Quantas(um.linhas, "Enviando Nfe: "), um.entregas.size());
   EXPECT_EQ(Quantas(um.linhas, "Erro ao executar transmissão SOAP: Empty reply from server"), 1u);
   EXPECT_EQ(Quantas(um.linhas, "Nfe ENVIO: " + Chave(7) + " - Transmissão SOAP: Cod.[215]"), 1u);
