@@ -1,11 +1,8 @@
 #include "package/Executa.h"
 
-#include <malloc.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <iterator>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -14,6 +11,7 @@
 #include "platform/Relogio.h"
 #include "platform/Sinais.h"
 #include "run/Interrupcao.h"
+#include "run/Mensagens.h"
 #include "run/udmKIVVW.h"
 
 namespace kiv::package {
@@ -51,69 +49,86 @@ std::string CarimboDeHora() {
   return std::string(data) + hora + regional.separadorHora + minuto;
 }
 
+namespace {
+
+// The run's log, framed: the opening lines, the module's messages written after them, any failure
+// line and the closing line.
+run::TMensagens LogDoPacote(const std::string& caminho) {
+  std::lock_guard lock(guardaExecuta);
+  // Stop signals end the run at its next safe point, for the run only.
+  const plataforma::SinaisDeParada sinais;
+  run::TMensagens log;
+  log.Adicionar("");
+  log.Adicionar(std::string(51, '-'));
+  log.Adicionar("Iniciando transferência de arquivos: " + CarimboDeHora());
+  log.Marcar();
+  // A failed run's messages are not part of the log; the module holds the log while it runs.
+  const auto retomar = [&log](bool descartar) {
+    if (dmKIVVW) log = dmKIVVW->TomarMensagens();
+    if (descartar) log.DescartarAposMarca();
+    log.Marcar();
+  };
+  bool noModulo = false;
+  try {
+    if (!dmKIVVW) dmKIVVW = std::make_unique<run::TdmKIVVW>();
+    dmKIVVW->AssumirLog(std::move(log));
+    noModulo = true;
+    dmKIVVW->ExecutaIntegracao(caminho);
+    retomar(false);
+    noModulo = false;
+    LiberarModulo();
+  } catch (const run::ExecucaoInterrompida&) {
+    // Stopped while waiting; the signal's line below says why.
+    if (noModulo) retomar(true);
+    try {
+      LiberarModulo();
+    } catch (...) {
+      log.Adicionar("Erro ao executar pacote: " + MensagemDe(std::current_exception()));
+    }
+  } catch (...) {
+    if (noModulo) retomar(true);
+    log.Adicionar("Erro ao executar pacote: " + MensagemDe(std::current_exception()));
+    // A failed run still writes the deliveries it recorded; a failure doing so is reported too.
+    try {
+      LiberarModulo();
+    } catch (...) {
+      log.Adicionar("Erro ao executar pacote: " + MensagemDe(std::current_exception()));
+    }
+  }
+  if (const int sinal = plataforma::SinalDeParada()) log.Adicionar(run::LinhaDeInterrupcao(sinal));
+  log.Adicionar("Finalizando transferência de arquivos: " + CarimboDeHora());
+  return log;
+}
+
+}  // namespace
+
+char* TextoDoPacote(const std::string& caminho) noexcept {
+  try {
+    return LogDoPacote(caminho).Tomar();
+  } catch (...) {
+    // Memory ran out for the log itself: what can still be said, framed.
+    try {
+      run::TMensagens log;
+      log.Adicionar("");
+      log.Adicionar("Erro ao executar pacote: " + MensagemDe(std::current_exception()));
+      return log.Tomar();
+    } catch (...) {
+      return nullptr;
+    }
+  }
+}
+
 std::vector<std::string> LinhasDoPacote(const std::string& caminho) noexcept {
   try {
-    std::lock_guard lock(guardaExecuta);
-    // Stop signals end the run at its next safe point, for the run only.
-    const plataforma::SinaisDeParada sinais;
-    std::vector<std::string> log;
-    log.emplace_back();
-    log.emplace_back(51, '-');
-    log.push_back("Iniciando transferência de arquivos: " + CarimboDeHora());
-    try {
-      if (!dmKIVVW) dmKIVVW = std::make_unique<run::TdmKIVVW>();
-      dmKIVVW->ExecutaIntegracao(caminho);
-      auto mensagens = dmKIVVW->TomarMensagens();
-      log.reserve(log.size() + mensagens.size() + 3);
-      std::move(mensagens.begin(), mensagens.end(), std::back_inserter(log));
-      LiberarModulo();
-    } catch (const run::ExecucaoInterrompida&) {
-      // Stopped while waiting; the signal's line below says why.
-      try {
-        LiberarModulo();
-      } catch (...) {
-        log.push_back("Erro ao executar pacote: " + MensagemDe(std::current_exception()));
-      }
-    } catch (...) {
-      log.push_back("Erro ao executar pacote: " + MensagemDe(std::current_exception()));
-      // A failed run still writes the deliveries it recorded; a failure doing so is reported too.
-      try {
-        LiberarModulo();
-      } catch (...) {
-        log.push_back("Erro ao executar pacote: " + MensagemDe(std::current_exception()));
-      }
-    }
-    if (const int sinal = plataforma::SinalDeParada()) log.push_back(run::LinhaDeInterrupcao(sinal));
-    log.push_back("Finalizando transferência de arquivos: " + CarimboDeHora());
-    return log;
+    return LogDoPacote(caminho).TodasAsLinhas();
   } catch (...) {
     return {"", "Erro ao executar pacote: " + MensagemDe(std::current_exception())};
   }
 }
 
-char* JuntarLog(std::vector<std::string>&& linhas) noexcept {
-  // The run's selection is freed by now, but its pages still count as resident: hand them back,
-  // so the log's buffer does not come on top of them.
-  malloc_trim(0);
-  size_t tamanho = 1;
-  for (const auto& linha : linhas) tamanho += linha.size() + 2;
-  char* texto = static_cast<char*>(std::malloc(tamanho));
-  if (!texto) return nullptr;
-  char* fim = texto;
-  for (auto& linha : linhas) {
-    std::memcpy(fim, linha.data(), linha.size());
-    fim += linha.size();
-    *fim++ = '\r';
-    *fim++ = '\n';
-    std::string().swap(linha);
-  }
-  *fim = '\0';
-  return texto;
-}
-
 std::string ExecutaPacote(const std::string& caminho) noexcept {
   try {
-    const std::unique_ptr<char, decltype(&std::free)> texto(JuntarLog(LinhasDoPacote(caminho)), &std::free);
+    const std::unique_ptr<char, decltype(&std::free)> texto(TextoDoPacote(caminho), &std::free);
     if (!texto) throw std::bad_alloc();
     return texto.get();
   } catch (...) {

@@ -8,16 +8,16 @@ namespace kiv::package {
 // The descriptor of the parameter the host asks its user for.
 inline constexpr const char* kDescritor = "TITULO|WebService VW|SOAP|I@Url|Url|String|null|350|Url: Endereço do Webservice";
 
-// Runs the job of the configuration file and returns the lines of its log. Never throws. Calls
-// are serialised: a second caller waits for the first to return.
+// Runs the job of the configuration file and returns its log text as the host receives it: every
+// line followed by CR LF, NUL-terminated, allocated with malloc() for the host to free(); NULL
+// only when memory runs out. The run writes its lines straight into this text, so a large log is
+// never copied. Never throws. Calls are serialised: a second caller waits for the first to return.
+char* TextoDoPacote(const std::string& caminho) noexcept;
+
+// The same run, its log as its entries (a document's text, with its own line breaks, is one).
 std::vector<std::string> LinhasDoPacote(const std::string& caminho) noexcept;
 
-// The lines joined into one malloc()ed text for the host, every line followed by CR LF; NULL when
-// memory runs out. Each line is released as soon as it is copied, so a large log is never held
-// twice.
-char* JuntarLog(std::vector<std::string>&& linhas) noexcept;
-
-// Runs the job and returns its log text, as the host receives it.
+// The same run, its log as one text.
 std::string ExecutaPacote(const std::string& caminho) noexcept;
 
 // The time stamp of the framing lines: dd-mm-yyyy hh:nn in local time.

@@ -35,5 +35,5 @@ extern "C" __attribute__((visibility("default"))) void Executa(char** log, const
   // The host's variable is released before the run, and receives the new log after it.
   std::free(*log);
   *log = nullptr;
-  *log = kiv::package::JuntarLog(kiv::package::LinhasDoPacote(caminho ? caminho : ""));
+  *log = kiv::package::TextoDoPacote(caminho ? caminho : "");
 }

@@ -83,7 +83,7 @@ void TdmKIVVW::TransmitirNFe(const std::string& documento, const std::string& ti
           fim = true;
         }
   }
-  LogTodas(std::move(linhas));
+  LogTodas(linhas);
 }
 
 }  // namespace kiv::run

@@ -161,7 +161,7 @@ TFilaEntregas TdmKIVVW::NovaFila() {
     ConcluirEnvio(e, c, l);
   };
   acoes.aguardar = [this](bool bloquear) { return HTTPReqResp->Aguardar(bloquear); };
-  acoes.escrever = [this](std::vector<std::string>&& linhas) { LogTodas(std::move(linhas)); };
+  acoes.escrever = [this](std::vector<std::string>&& linhas) { LogTodas(linhas); };
   acoes.parar = [] { return ParadaPedida(); };
   return TFilaEntregas(simultaneas_, std::move(acoes));
 }

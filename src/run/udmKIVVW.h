@@ -11,6 +11,7 @@
 #include "db/KIVConexao.h"
 #include "nfe/Decisoes.h"
 #include "run/FilaEntregas.h"
+#include "run/Mensagens.h"
 #include "run/RegistroEnviados.h"
 #include "soap/HTTPReqResp.h"
 
@@ -27,10 +28,13 @@ class TdmKIVVW {
   // catches leave it.
   void ExecutaIntegracao(const std::string& pConfiguracao);
 
-  // The run message list.
-  const std::vector<std::string>& Mensagens() const { return FMensagens; }
+  // The run message list: the lines the run wrote.
+  std::vector<std::string> Mensagens() const { return FMensagens.Linhas(); }
+  // The run writes its lines after those of `log` (the frame's opening lines, which the host's
+  // text begins with), so its messages are never copied into the log.
+  void AssumirLog(TMensagens&& log) { FMensagens = std::move(log); }
   // Hands the run message list over to the caller (the log is large on a big run).
-  std::vector<std::string> TomarMensagens() { return std::move(FMensagens); }
+  TMensagens TomarMensagens() { return std::move(FMensagens); }
 
   // Frees the run: closes the connection and writes the register. A failed write is raised.
   void Liberar();
@@ -71,9 +75,9 @@ class TdmKIVVW {
   void PrepararRegistro(const std::string& pConfiguracao);
   bool AbrirSelecao();
   bool TipoInformix() const;
-  void Log(std::string linha) { FMensagens.push_back(std::move(linha)); }
-  void LogTodas(std::vector<std::string> linhas) {
-    for (auto& l : linhas) FMensagens.push_back(std::move(l));
+  void Log(std::string_view linha) { FMensagens.Adicionar(linha); }
+  void LogTodas(const std::vector<std::string>& linhas) {
+    for (const auto& l : linhas) FMensagens.Adicionar(l);
   }
   // The register lookup the decisions take.
   nfe::ConsultaRegistro ConsultaEnviados() const;
@@ -90,7 +94,7 @@ class TdmKIVVW {
   // Fields.
   std::shared_ptr<config::IXMLTSelecao> ISChema;
   std::vector<std::string> FArqGerados;
-  std::vector<std::string> FMensagens;
+  TMensagens FMensagens;
   std::unique_ptr<db::TBD> oBD;
   std::string sPvWork;
   std::string sPvNfeEnviadas;

@@ -36,7 +36,7 @@ class Modulo {
     dm.cdsEnviadosRegistro().Preparar(pasta / "Work", pasta / "Work/NfeEnvVW_20120315.xml");
   }
   void Url(const std::string& url) { dm.Schema()->Destino()->Soap()->Set_Url(url); }
-  const Linhas& Mensagens() const { return dm.Mensagens(); }
+  Linhas Mensagens() const { return dm.Mensagens(); }
   bool Registrado(const std::string& chave, const std::string& tipo) {
     return dm.cdsEnviadosRegistro().Localizar(chave, tipo);
   }
@@ -145,7 +145,7 @@ TEST(TransmitirNFe, AFailedExchangeEndsTheDeliveryWithTheErrorLine) {
     Modulo m(c.url);
     m.dm.HTTPReqRespCliente().SetLimites(std::chrono::milliseconds(2000), std::chrono::milliseconds(1000), std::chrono::seconds(60));
     m.dm.TransmitirNFe(Nfe310(), "E");
-    const auto& l = m.Mensagens();
+    const auto l = m.Mensagens();
     ASSERT_EQ(l.size(), 3u);
     EXPECT_EQ(l[0], "Enviando Nfe: " + kChave310);
     EXPECT_EQ(l[1], "Url: " + c.url);
@@ -174,7 +174,7 @@ TEST(TransmitirNFe, AddressIsTrimmedForThePostAndCheckedForItsScheme) {
   Modulo vazio("");
   vazio.dm.TransmitirNFe(nfe, "E");
   vazio.dm.TransmitirNFe(nfe, "E");
-  const auto& l = vazio.Mensagens();
+  const auto l = vazio.Mensagens();
   ASSERT_EQ(l.size(), 6u);
   for (size_t i : {0u, 3u}) {
     EXPECT_EQ(l[i], "Enviando Nfe: " + kChave310);
