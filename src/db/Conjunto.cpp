@@ -18,8 +18,19 @@ std::string Conjunto::Campo(std::string_view nome) const {
   const int i = IndiceCampo(nome);
   if (i < 0) throw ErroBanco("Field '" + std::string(nome) + "' not found");
   if (Eof()) return {};
-  const Valor& v = linhas_[atual_][static_cast<size_t>(i)];
+  const Linha& linha = linhas_[atual_];
+  if (static_cast<size_t>(i) >= linha.size()) return {};  // a row already done with
+  const Valor& v = linha[static_cast<size_t>(i)];
   return v ? *v : std::string();
+}
+
+size_t Conjunto::DescartarLinhaAtual() {
+  if (Eof()) return 0;
+  size_t bytes = 0;
+  for (const auto& v : linhas_[atual_])
+    if (v) bytes += v->capacity();
+  Linha().swap(linhas_[atual_]);
+  return bytes;
 }
 
 }  // namespace kiv::db

@@ -28,6 +28,11 @@ class Conjunto {
   // "". A field the query does not have throws ErroBanco naming it.
   std::string Campo(std::string_view nome) const;
 
+  // The current row is done with: its values are freed (a later read of it gives ""). Returns the
+  // bytes of text given back. A run that has read a row's document lets the memory of the rows
+  // behind it serve what comes next instead of growing.
+  size_t DescartarLinhaAtual();
+
   // Index of a field by name (case-insensitive), or -1.
   int IndiceCampo(std::string_view nome) const;
 

@@ -6,6 +6,7 @@
 #include "nfe/Decisoes.h"
 #include "nfe/Diagnostico.h"
 #include "platform/ArquivosTexto.h"
+#include "platform/Memoria.h"
 #include "run/FilaEntregas.h"
 #include "run/Interrupcao.h"
 #include "run/udmKIVVW.h"
@@ -36,7 +37,8 @@ void TdmKIVVW::GravarArquivos() {
   cdsNFe.Primeiro();
   Log("Localizou " + std::to_string(cdsNFe.ContaRegistros()) + " notas");
 
-  for (; !cdsNFe.Eof() && !ParadaPedida(); cdsNFe.Proximo()) {
+  plataforma::DevolucaoDeMemoria devolucao;
+  for (; !cdsNFe.Eof() && !ParadaPedida(); devolucao.Liberados(cdsNFe.DescartarLinhaAtual()), cdsNFe.Proximo()) {
     std::string nomeE;
     std::string nomeC;
     std::string documento;

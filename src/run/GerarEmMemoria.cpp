@@ -5,6 +5,7 @@
 #include "nfe/Decisoes.h"
 #include "nfe/Diagnostico.h"
 #include "nfe/Documento.h"
+#include "platform/Memoria.h"
 #include "run/Interrupcao.h"
 #include "run/udmKIVVW.h"
 
@@ -41,6 +42,7 @@ void TdmKIVVW::GerarEmMemoria() {
 
   // Reads the current row and moves on; with `adiantar`, also builds the requests it is likely
   // to need (those the decision may ask for), work that overlaps an exchange in flight.
+  plataforma::DevolucaoDeMemoria devolucao;
   auto ler = [&](bool adiantar) {
     LinhaLida l;
     try {
@@ -49,6 +51,7 @@ void TdmKIVVW::GerarEmMemoria() {
     } catch (const std::exception& e) {
       l.erro = e.what();
     }
+    devolucao.Liberados(cdsNFe.DescartarLinhaAtual());
     cdsNFe.Proximo();
     if (!l.lida) return l;
     l.chave = ObterChave(l.documento);
