@@ -5,12 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "comum/Limites.h"
 #include "platform/Arquivos.h"
 #include "run/RegistroEnviados.h"
 #include "support/Ambiente.h"
@@ -133,6 +135,35 @@ TEST_F(RegistroGravacao, AFailureAtAnyStepIsAClearMessageAndBeforeTheRenameLeave
     EXPECT_NE(falha.find("não pode ser gravado: " + work + ": " + std::strerror(EIO)), std::string::npos) << falha;
     EXPECT_NE(kiv::teste::LerArquivo(arquivo).find(K2), std::string::npos);
   }
+}
+
+// A writer that keeps the Work folder's save lock: the save waits for it a bounded time, then
+// fails with a message naming the lock; the entries stay for a later save.
+TEST(RegistroTrava, ASaveLockHeldByAnotherWriterFailsTheSaveAfterItsLimit) {
+  kiv::teste::PastaTemporaria pasta;
+  const std::string work = pasta / "Work", arquivo = work + "/NfeEnvVW_20120315.xml";
+  TRegistroEnviados registro;
+  registro.Preparar(work, arquivo);
+  kiv::Limites limites;
+  limites.esperaTravaRegistro = std::chrono::milliseconds(200);
+  kiv::DefinirLimites(limites);
+  std::string falha;
+  {
+    const kiv::plataforma::TravaExclusiva outro(work + "/NfeEnvVW.lock");
+    registro.Registrar(K1, "E", "100", "Autorizado");
+    try {
+      registro.Fechar();
+    } catch (const std::runtime_error& e) {
+      falha = e.what();
+    }
+    // Setting a register up waits for the same lock, just as long.
+    TRegistroEnviados outroRegistro;
+    EXPECT_THROW(outroRegistro.Preparar(work, arquivo), std::runtime_error);
+  }
+  kiv::DefinirLimites({});
+  EXPECT_EQ(falha, "Registro de enviados " + arquivo + " não pode ser gravado: a trava " + work +
+                       "/NfeEnvVW.lock está ocupada há mais de 200 ms");
+  EXPECT_FALSE(kiv::teste::Existe(arquivo));
 }
 
 }  // namespace
