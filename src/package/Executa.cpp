@@ -62,31 +62,28 @@ run::TMensagens LogDoPacote(const std::string& caminho) {
   log.Adicionar(std::string(51, '-'));
   log.Adicionar("Iniciando transferência de arquivos: " + CarimboDeHora());
   log.Marcar();
-  // A failed run's messages are not part of the log; the module holds the log while it runs.
+  // The module holds the log while it exists; a failed run's messages are not part of the log.
   const auto retomar = [&log](bool descartar) {
     if (dmKIVVW) log = dmKIVVW->TomarMensagens();
     if (descartar) log.DescartarAposMarca();
     log.Marcar();
   };
-  bool noModulo = false;
   try {
     if (!dmKIVVW) dmKIVVW = std::make_unique<run::TdmKIVVW>();
     dmKIVVW->AssumirLog(std::move(log));
-    noModulo = true;
     dmKIVVW->ExecutaIntegracao(caminho);
     retomar(false);
-    noModulo = false;
     LiberarModulo();
   } catch (const run::ExecucaoInterrompida&) {
     // Stopped while waiting; the signal's line below says why.
-    if (noModulo) retomar(true);
+    retomar(true);
     try {
       LiberarModulo();
     } catch (...) {
       log.Adicionar("Erro ao executar pacote: " + MensagemDe(std::current_exception()));
     }
   } catch (...) {
-    if (noModulo) retomar(true);
+    retomar(true);
     log.Adicionar("Erro ao executar pacote: " + MensagemDe(std::current_exception()));
     // A failed run still writes the deliveries it recorded; a failure doing so is reported too.
     try {

@@ -36,13 +36,14 @@ void Tratar(int sinal) {
   errno = erro;
 }
 
-void Instalar(int sinal) {
+// Installs `tratador` for the signal, keeping the handler it replaces in `anterior`.
+void Instalar(int sinal, void (*tratador)(int), struct sigaction* anterior = nullptr) {
   struct sigaction acao {};
-  acao.sa_handler = &Tratar;
+  acao.sa_handler = tratador;
   sigemptyset(&acao.sa_mask);
   // Restarted system calls keep the engines' reads going; the run looks at the flag between steps.
   acao.sa_flags = SA_RESTART;
-  ::sigaction(sinal, &acao, nullptr);
+  ::sigaction(sinal, &acao, anterior);
 }
 
 std::atomic<int> retido{0};
@@ -57,13 +58,7 @@ void Reter(int sinal) {
 
 SinaisRetidos::SinaisRetidos() {
   retido = 0;
-  for (int i = 0; i < kQuantos; ++i) {
-    struct sigaction acao {};
-    acao.sa_handler = &Reter;
-    sigemptyset(&acao.sa_mask);
-    acao.sa_flags = SA_RESTART;
-    ::sigaction(kSinais[i], &acao, &anterioresRetidos[i]);
-  }
+  for (int i = 0; i < kQuantos; ++i) Instalar(kSinais[i], &Reter, &anterioresRetidos[i]);
 }
 
 SinaisRetidos::~SinaisRetidos() {
@@ -80,10 +75,7 @@ SinaisDeParada::SinaisDeParada() {
     avisoLeitura = fds[0];
     avisoEscrita = fds[1];
   }
-  for (int i = 0; i < kQuantos; ++i) {
-    ::sigaction(kSinais[i], nullptr, &anteriores[i]);
-    Instalar(kSinais[i]);
-  }
+  for (int i = 0; i < kQuantos; ++i) Instalar(kSinais[i], &Tratar, &anteriores[i]);
   instalados = true;
 }
 
@@ -102,7 +94,7 @@ void SinaisDeParada::Reafirmar() {
   if (!instalados) return;
   for (int sinal : kSinais) {
     struct sigaction atual {};
-    if (::sigaction(sinal, nullptr, &atual) == 0 && atual.sa_handler != &Tratar) Instalar(sinal);
+    if (::sigaction(sinal, nullptr, &atual) == 0 && atual.sa_handler != &Tratar) Instalar(sinal, &Tratar);
   }
 }
 

@@ -82,7 +82,7 @@ void TdmKIVVW::EnviarArquivos() {
     for (const auto& caminho : FArqGerados) {
       // A file is read when a place for its delivery is free (with one place: after the answer
       // to the file before it), and no more rows are opened than the window can use.
-      while (!ParadaPedida() && (fila.EmCurso() >= simultaneas_ || fila.LinhasAbertas() > simultaneas_))
+      while (!ParadaPedida() && (fila.EmCurso() >= fila.Simultaneas() || fila.LinhasAbertas() > fila.Simultaneas()))
         fila.Avancar(true);
       if (ParadaPedida()) break;
       auto& linhas = fila.NovaLinha();

@@ -28,12 +28,18 @@ void TFilaEntregas::FecharLinha() {
   Escrever();
 }
 
+bool TFilaEntregas::ChaveNoAr(const std::string& chave) const {
+  for (const auto& [ticket, e] : voando_)
+    if (e.envio.chave == chave) return true;
+  for (const auto& [e, fim] : terminando_)
+    if (e.envio.chave == chave) return true;
+  return false;
+}
+
 bool TFilaEntregas::ChavePendente(const std::string& chave) const {
   for (const auto& e : fila_)
     if (e.envio.chave == chave) return true;
-  for (const auto& [ticket, e] : voando_)
-    if (e.envio.chave == chave) return true;
-  return false;
+  return ChaveNoAr(chave);
 }
 
 // Starts, in row order, every queued delivery that has a free place and no exchange of its key
@@ -46,14 +52,10 @@ void TFilaEntregas::Iniciar() {
     Escrever();
     return;
   }
-  for (auto it = fila_.begin(); it != fila_.end() && emCurso_ < simultaneas_;) {
-    const auto mesmaChave = [&](const auto& v) { return v.first.envio.chave == it->envio.chave; };
-    const bool chaveNoAr =
-        std::any_of(voando_.begin(), voando_.end(), [&](const auto& v) { return v.second.envio.chave == it->envio.chave; }) ||
-        std::any_of(terminando_.begin(), terminando_.end(), mesmaChave);
+  for (auto it = fila_.begin(); it != fila_.end() && EmCurso() < simultaneas_;) {
     // An earlier queued delivery of the same key goes first.
     const bool chaveAntes = std::any_of(fila_.begin(), it, [&](const Entrega& e) { return e.envio.chave == it->envio.chave; });
-    if (chaveNoAr || chaveAntes) {
+    if (chaveAntes || ChaveNoAr(it->envio.chave)) {
       ++it;
       continue;
     }
@@ -65,14 +67,13 @@ void TFilaEntregas::Iniciar() {
       continue;
     }
     voando_.emplace_back(*ticket, std::move(entrega));
-    ++emCurso_;
   }
   Escrever();
 }
 
 void TFilaEntregas::Avancar(bool esperar) {
   Iniciar();
-  if (emCurso_ == 0) return;
+  if (voando_.empty()) return;
   // The ended exchanges give their places back first, so the next requests of other keys go out
   // before the answers are read and recorded: the service works on them meanwhile. One of the
   // same key (the same row's next delivery) waits, so its lines follow the answer's.
@@ -81,7 +82,6 @@ void TFilaEntregas::Avancar(bool esperar) {
     if (it == voando_.end()) continue;
     terminando_.emplace_back(std::move(it->second), std::move(fim));
     voando_.erase(it);
-    --emCurso_;
   }
   Iniciar();
   for (auto& [entrega, fim] : terminando_) {

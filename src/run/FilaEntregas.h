@@ -58,10 +58,12 @@ class TFilaEntregas {
 
   // Whether a delivery of this key is queued or in flight.
   bool ChavePendente(const std::string& chave) const;
+  // How many exchanges may be in flight at once.
+  size_t Simultaneas() const { return simultaneas_; }
   // Rows opened and not yet written to the log.
   size_t LinhasAbertas() const { return linhas_.size(); }
-  size_t EmCurso() const { return emCurso_; }
-  bool Ociosa() const { return emCurso_ == 0 && fila_.empty(); }
+  size_t EmCurso() const { return voando_.size(); }
+  bool Ociosa() const { return voando_.empty() && fila_.empty(); }
 
   // Starts the queued deliveries that may start, then drives the exchanges: with `esperar`,
   // until at least one ended. Ended deliveries are concluded and finished rows written.
@@ -82,6 +84,8 @@ class TFilaEntregas {
   };
   void Iniciar();
   void Escrever();
+  // Whether an exchange of this key is in flight, or answered and not yet read.
+  bool ChaveNoAr(const std::string& chave) const;
 
   size_t simultaneas_;
   Acoes acoes_;
@@ -89,7 +93,6 @@ class TFilaEntregas {
   std::deque<Entrega> fila_;                       // queued, in row order
   std::list<std::pair<soap::THTTPReqResp::Ticket, Entrega>> voando_;  // in flight
   std::vector<std::pair<Entrega, soap::THTTPReqResp::Concluida>> terminando_;  // answered, not yet read
-  size_t emCurso_ = 0;
 };
 
 }  // namespace kiv::run

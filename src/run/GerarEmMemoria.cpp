@@ -4,7 +4,6 @@
 #include "comum/Texto.h"
 #include "nfe/Decisoes.h"
 #include "nfe/Diagnostico.h"
-#include "nfe/Documento.h"
 #include "platform/Memoria.h"
 #include "run/Interrupcao.h"
 #include "run/udmKIVVW.h"
@@ -56,10 +55,10 @@ void TdmKIVVW::GerarEmMemoria() {
     if (!l.lida) return l;
     l.chave = ObterChave(l.documento);
     if (adiantar) {
-      const bool evento = !informix && nfe::MarcadorPresente(l.documento, nfe::kMarcadorProtocolo) &&
-                          nfe::MarcadorPresente(l.documento, nfe::kMarcadorEvento);
-      l.envios.push_back(PrepararEnvio(l.documento, "E"));
-      if (evento) l.envios.push_back(PrepararEnvio(l.documento, "C"));
+      // The kinds the row goes as while the register holds none of them: the most it may need.
+      const auto nenhum = [](const std::string&, const std::string&) { return false; };
+      for (const auto& tipo : nfe::DecidirEnvioMemoria(l.documento, l.chave, informix, nenhum).tipos)
+        l.envios.push_back(PrepararEnvio(l.documento, tipo));
     }
     return l;
   };
@@ -94,7 +93,7 @@ void TdmKIVVW::GerarEmMemoria() {
   for (;;) {
     // Decide the rows whose turn it is: a row whose key has a delivery still under way waits for
     // it, and no more rows are opened than the window can use.
-    while (!ParadaPedida() && fila.LinhasAbertas() <= simultaneas_) {
+    while (!ParadaPedida() && fila.LinhasAbertas() <= fila.Simultaneas()) {
       if (lidas.empty()) {
         if (cdsNFe.Eof()) break;
         lidas.push_back(ler(false));

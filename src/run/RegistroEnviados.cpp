@@ -296,9 +296,9 @@ struct TRegistroEnviados::Estado {
   // them, no one else has written it and a save need not read it again.
   std::optional<std::string> conteudoConhecido;
   std::optional<Relogio::time_point> ultimaGravacao;
-  bool temporariosVistos = false;
+  bool temporariosVistos = false;  // writers killed half-way leave temporary files: removed once
   // The Work folder reserved for this run until its register is written (OpcoesPreparo).
-  std::optional<plataforma::TravaExclusiva> reserva;  // writers killed half-way leave temporary files: removed once
+  std::optional<plataforma::TravaExclusiva> reserva;
 };
 
 TRegistroEnviados::TRegistroEnviados() : estado_(std::make_unique<Estado>()) {}
@@ -397,20 +397,15 @@ void TRegistroEnviados::Registrar(const std::string& chave, const std::string& t
   if (nova) e.ordem.Acrescentada(&*entrada);
   if (!e.aberto) return;
   e.pendente = true;
-  const auto agora = Relogio::now();
-  if (e.ultimaGravacao && agora - *e.ultimaGravacao < kIntervaloGravacao) return;
-  GravarAgora();
+  Manter();
 }
 
 void TRegistroEnviados::Manter() {
   auto& e = *estado_;
   if (!e.aberto || !e.pendente) return;
-  if (e.ultimaGravacao && Relogio::now() - *e.ultimaGravacao < kIntervaloGravacao) return;
-  GravarAgora();
-}
-
-void TRegistroEnviados::GravarAgora() {
-  estado_->ultimaGravacao = Relogio::now();
+  const auto agora = Relogio::now();
+  if (e.ultimaGravacao && agora - *e.ultimaGravacao < kIntervaloGravacao) return;
+  e.ultimaGravacao = agora;
   try {
     Gravar();
   } catch (const std::exception&) {

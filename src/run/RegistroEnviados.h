@@ -90,7 +90,6 @@ class TRegistroEnviados {
  private:
   struct Estado;
   void Gravar();
-  void GravarAgora();  // Gravar(), a failure left for a later write
   std::unique_ptr<Estado> estado_;
 };
 

@@ -75,14 +75,7 @@ void TdmKIVVW::ConcluirEnvio(const TEnvioPreparado& envio, const soap::THTTPReqR
 void TdmKIVVW::TransmitirNFe(const std::string& documento, const std::string& tipo) {
   const TEnvioPreparado envio = PrepararEnvio(documento, tipo);
   std::vector<std::string> linhas;
-  if (const auto ticket = IniciarEnvio(envio, linhas)) {
-    for (bool fim = false; !fim;)
-      for (const auto& c : HTTPReqResp->Aguardar(true))
-        if (c.ticket == *ticket) {
-          ConcluirEnvio(envio, c, linhas);
-          fim = true;
-        }
-  }
+  if (const auto ticket = IniciarEnvio(envio, linhas)) ConcluirEnvio(envio, HTTPReqResp->Esperar(*ticket), linhas);
   LogTodas(linhas);
 }
 

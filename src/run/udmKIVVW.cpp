@@ -149,10 +149,7 @@ nfe::ConsultaRegistro TdmKIVVW::ConsultaEnviados() const {
   return [this](const std::string& k, const std::string& t) { return cdsEnviados.Localizar(k, t); };
 }
 
-void TdmKIVVW::SetSimultaneas(size_t n) {
-  simultaneas_ = std::max<size_t>(1, n);
-  HTTPReqResp->SetSimultaneas(simultaneas_);
-}
+void TdmKIVVW::SetSimultaneas(size_t n) { HTTPReqResp->SetSimultaneas(n); }
 
 TFilaEntregas TdmKIVVW::NovaFila() {
   TFilaEntregas::Acoes acoes;
@@ -163,7 +160,7 @@ TFilaEntregas TdmKIVVW::NovaFila() {
   acoes.aguardar = [this](bool bloquear) { return HTTPReqResp->Aguardar(bloquear); };
   acoes.escrever = [this](std::vector<std::string>&& linhas) { LogTodas(linhas); };
   acoes.parar = [] { return ParadaPedida(); };
-  return TFilaEntregas(simultaneas_, std::move(acoes));
+  return TFilaEntregas(HTTPReqResp->Simultaneas(), std::move(acoes));
 }
 
 std::vector<std::string> TdmKIVVW::DecidirEnvio(const std::string& documento, const std::string& chave) {

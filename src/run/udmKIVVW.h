@@ -98,7 +98,6 @@ class TdmKIVVW {
   std::unique_ptr<db::TBD> oBD;
   std::string sPvWork;
   std::string sPvNfeEnviadas;
-  size_t simultaneas_ = 1;
   bool liberado_ = false;
 };
 

@@ -147,7 +147,6 @@ struct Canal {
   bool excedeu = false;
   bool ocupado = false;
   THTTPReqResp::Ticket ticket = 0;
-  ListaCabecalhos* cabecalhosAtuais = nullptr;
 
   // libcurl reads the body through this function and cannot rewind it: when a kept-alive
   // connection dies after the request went out, libcurl's own retry fails instead of posting the
@@ -433,9 +432,7 @@ std::vector<THTTPReqResp::Concluida> THTTPReqResp::Aguardar(bool bloquear) {
   }
 }
 
-std::string THTTPReqResp::Executar(const std::string& requisicao) {
-  if (EmCurso() >= estado_->simultaneas) throw ErroHTTP("no free channel for another exchange");
-  const Ticket ticket = Iniciar(requisicao);
+THTTPReqResp::Concluida THTTPReqResp::Esperar(Ticket ticket) {
   std::optional<Concluida> minha;
   std::vector<Concluida> outras;
   while (!minha) {
@@ -446,10 +443,15 @@ std::string THTTPReqResp::Executar(const std::string& requisicao) {
         outras.push_back(std::move(c));
     }
   }
-  // Exchanges started through Iniciar stay the caller's.
+  // The other exchanges that ended meanwhile are handed out by the next Aguardar.
   for (auto& c : outras) estado_->concluidas.push_back(std::move(c));
-  if (minha->falhou) throw ErroHTTP(minha->falha);
-  return std::move(minha->resposta);
+  return std::move(*minha);
+}
+
+std::string THTTPReqResp::Executar(const std::string& requisicao) {
+  Concluida fim = Esperar(Iniciar(requisicao));
+  if (fim.falhou) throw ErroHTTP(fim.falha);
+  return std::move(fim.resposta);
 }
 
 }  // namespace kiv::soap

@@ -73,6 +73,8 @@ class THTTPReqResp {
   };
   Ticket Iniciar(std::string requisicao);
   std::vector<Concluida> Aguardar(bool bloquear);
+  // Waits for the exchange of `ticket`; the others that end meanwhile stay for Aguardar.
+  Concluida Esperar(Ticket ticket);
   size_t EmCurso() const;
 
  private:
