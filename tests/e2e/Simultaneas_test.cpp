@@ -30,7 +30,11 @@ TEST_P(Simultaneas, EightExchangesInFlightGiveTheLogAndRegisterOfOneAfterAnother
   // Invoices, one row holding an invoice and its cancellation, a row repeated, a key the register
   // already holds, rows the service rejects, one whose connection it drops, an empty document.
   std::vector<Linha> linhas;
-  for (int i = 0; i < 24; ++i) linhas.push_back({std::to_string(i), ComChave(Chave(i))});
+  for (int i = 0; i < 24; ++i) {
+    linhas.push_back({std::to_string(i), ComChave(Chave(i))});
+    // A row repeated right after itself: it is decided while the first may still be in flight.
+    if (i == 11) linhas.push_back({"11b", ComChave(Chave(11))});
+  }
   linhas.push_back({"24", N400ComEvento()});
   linhas.push_back({"25", ComChave(Chave(3))});
   linhas.push_back({"26", std::nullopt});
@@ -110,6 +114,7 @@ TEST_P(Simultaneas, EightExchangesInFlightGiveTheLogAndRegisterOfOneAfterAnother
   // every file before the first delivery, so both of its files go.
   EXPECT_EQ(std::count(um.entregas.begin(), um.entregas.end(), Par{Chave(3), "E"}), GetParam().arquivos ? 2 : 1);
   EXPECT_EQ(std::count(um.entregas.begin(), um.entregas.end(), Par{jaEnviada, "E"}), 0);
+  EXPECT_EQ(std::count(um.entregas.begin(), um.entregas.end(), Par{Chave(11), "E"}), GetParam().arquivos ? 2 : 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Caminhos, Simultaneas,

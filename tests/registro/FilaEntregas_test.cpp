@@ -1,0 +1,101 @@
+// The delivery queue alone, over scripted exchanges: rows reach the log in their order whatever
+// the order of the answers, a key's deliveries go one after another, and a stop starts nothing new.
+#include "run/FilaEntregas.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace {
+
+using kiv::run::TEnvioPreparado;
+using kiv::run::TFilaEntregas;
+using kiv::soap::THTTPReqResp;
+using Linhas = std::vector<std::string>;
+
+// Exchanges that end when the test says so; what was started, and the log as written.
+struct Roteiro {
+  std::map<THTTPReqResp::Ticket, std::string> noAr;  // ticket -> key
+  Linhas iniciadas;
+  Linhas log;
+  std::vector<THTTPReqResp::Ticket> terminar;  // the answers the next wait hands back, in order
+  bool parar = false;
+  THTTPReqResp::Ticket proximo = 1;
+
+  TFilaEntregas Fila(size_t simultaneas) {
+    TFilaEntregas::Acoes a;
+    a.iniciar = [this](const TEnvioPreparado& e, Linhas& l) {
+      l.push_back("Enviando " + e.chave + e.tipo);
+      iniciadas.push_back(e.chave + e.tipo);
+      noAr[proximo] = e.chave;
+      return std::optional<THTTPReqResp::Ticket>(proximo++);
+    };
+    a.concluir = [](const TEnvioPreparado& e, const THTTPReqResp::Concluida&, Linhas& l) {
+      l.push_back("Resposta " + e.chave + e.tipo);
+    };
+    a.aguardar = [this](bool bloquear) {
+      // A wait nothing would end: the queue expects an answer the test never sends.
+      if (bloquear && terminar.empty()) throw std::logic_error("waiting for an exchange that never ends");
+      std::vector<THTTPReqResp::Concluida> fins;
+      for (auto t : terminar) fins.push_back({t, "", false, ""});
+      terminar.clear();
+      for (const auto& f : fins) noAr.erase(f.ticket);
+      return fins;
+    };
+    a.escrever = [this](Linhas&& linhas) { log.insert(log.end(), linhas.begin(), linhas.end()); };
+    a.parar = [this] { return parar; };
+    return TFilaEntregas(simultaneas, std::move(a));
+  }
+};
+
+TEnvioPreparado Envio(const std::string& chave, const std::string& tipo) { return {tipo, chave, "", "", "", ""}; }
+
+TEST(FilaEntregas, RowsAreWrittenInTheirOrderAndAKeysDeliveriesGoOneAfterTheOther) {
+  Roteiro r;
+  auto fila = r.Fila(4);
+  fila.NovaLinha().push_back("linha A");
+  fila.Entregar(Envio("A", "E"));
+  fila.Entregar(Envio("A", "C"));  // waits for A E
+  fila.NovaLinha().push_back("linha B");
+  fila.Entregar(Envio("B", "E"));
+  fila.FecharLinha();
+  fila.Avancar(false);
+  EXPECT_EQ(r.iniciadas, (Linhas{"AE", "BE"}));
+  EXPECT_TRUE(fila.ChavePendente("A"));
+  EXPECT_FALSE(fila.ChavePendente("C"));
+
+  r.terminar = {2};  // B answers first: its row waits for row A
+  fila.Avancar(true);
+  EXPECT_TRUE(r.log.empty());
+  r.terminar = {1};  // then A E: A C goes only after A E's answer is read
+  fila.Avancar(true);
+  EXPECT_EQ(r.iniciadas, (Linhas{"AE", "BE", "AC"}));
+  r.terminar = {3};
+  fila.Concluir();
+  EXPECT_EQ(r.log, (Linhas{"linha A", "Enviando AE", "Resposta AE", "Enviando AC", "Resposta AC", "linha B",
+                           "Enviando BE", "Resposta BE"}));
+  EXPECT_TRUE(fila.Ociosa());
+}
+
+TEST(FilaEntregas, AStopLetsTheExchangesInFlightEndAndStartsNoOther) {
+  Roteiro r;
+  auto fila = r.Fila(1);
+  fila.NovaLinha().push_back("linha A");
+  fila.Entregar(Envio("A", "E"));
+  fila.Entregar(Envio("A", "C"));
+  fila.NovaLinha().push_back("linha B");
+  fila.Entregar(Envio("B", "E"));
+  fila.FecharLinha();
+  fila.Avancar(false);
+  EXPECT_EQ(r.iniciadas, (Linhas{"AE"}));
+  r.parar = true;
+  r.terminar = {1};
+  fila.Concluir();
+  EXPECT_EQ(r.iniciadas, (Linhas{"AE"}));
+  EXPECT_EQ(r.log, (Linhas{"linha A", "Enviando AE", "Resposta AE", "linha B"}));
+}
+
+}  // namespace
