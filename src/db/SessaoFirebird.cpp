@@ -10,6 +10,7 @@
 #include "db/CaracteresFirebird.h"
 #include "db/ErroBanco.h"
 #include "db/ValorCampo.h"
+#include "platform/Sinais.h"
 
 namespace kiv::db {
 namespace {
@@ -118,7 +119,17 @@ SessaoFirebird::SessaoFirebird(const ParametrosFirebird& parametros) : parametro
   segredos_.push_back(parametros.senha);
 }
 
+SessaoFirebird::~SessaoFirebird() {
+  const plataforma::AdiamentoDeSinais adiar;
+  banco_ = firebird::Banco();  // detaches
+}
+
 std::unique_ptr<SessaoFirebird> SessaoFirebird::Abrir(const ParametrosFirebird& parametros) {
+  // The engine installs its own handlers for stop signals at its first attach, and on a stop
+  // signal shuts itself down from a thread of its own: an attach under way then fails with a
+  // false "connection shutdown", and the process can crash at exit. The signals wait until the
+  // attach is done and the run's handlers are back in place; the engine's threads never take one.
+  const plataforma::AdiamentoDeSinais adiar;
   std::unique_ptr<SessaoFirebird> s(new SessaoFirebird(parametros));
   std::string dpb = DpbDoUsuario(parametros);
   if (!parametros.papel.empty()) AcrescentarTexto(dpb, isc_dpb_sql_role_name, parametros.papel, "role");
@@ -131,11 +142,13 @@ std::unique_ptr<SessaoFirebird> SessaoFirebird::Abrir(const ParametrosFirebird& 
   isc_attach_database(st.get(), 0, parametros.banco.c_str(), s->banco_.Ptr(), static_cast<short>(dpb.size()),
                       dpb.data());
   Verificar(st, s->segredos_);
+  plataforma::SinaisDeParada::Reafirmar();
   return s;
 }
 
 std::unique_ptr<SessaoFirebird> SessaoFirebird::CriarBanco(const ParametrosFirebird& parametros,
                                                            const std::string& conjuntoPadrao) {
+  const plataforma::AdiamentoDeSinais adiar;
   std::string sql = "CREATE DATABASE " + Aspas(parametros.banco) + " USER " + Aspas(parametros.usuario);
   if (!parametros.senha.empty()) sql += " PASSWORD " + Aspas(parametros.senha);
   sql += " PAGE_SIZE 8192 DEFAULT CHARACTER SET " + conjuntoPadrao;
@@ -208,6 +221,7 @@ void SessaoFirebird::Executar(const std::string& sql, const std::vector<std::opt
 
 void SessaoFirebird::ExecutarLote(const std::string& sql,
                                   const std::vector<std::vector<std::optional<std::string>>>& linhas) {
+  const plataforma::AdiamentoDeSinais adiar;
   firebird::Transacao transacao = Iniciar();
   firebird::Comando comando = Preparar(transacao, sql, nullptr);
   Status st;
@@ -417,6 +431,7 @@ int TipoDoComando(firebird::Comando& comando, const std::vector<std::string>& se
 }  // namespace
 
 Conjunto SessaoFirebird::Consultar(const std::string& sql) {
+  const plataforma::AdiamentoDeSinais adiar;
   firebird::Transacao transacao = Iniciar();
   Descritor saida = NovoDescritor(32);
   firebird::Comando comando = Preparar(transacao, sql, saida.get());

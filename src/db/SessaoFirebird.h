@@ -41,6 +41,9 @@ class SessaoFirebird final : public Sessao {
   static std::unique_ptr<SessaoFirebird> CriarBanco(const ParametrosFirebird& parametros,
                                                     const std::string& conjuntoPadrao);
 
+  // Detaches, stop signals held back meanwhile.
+  ~SessaoFirebird() override;
+
   void Executar(const std::string& sql) override;
   // Runs a statement with one value per "?": the bytes as they are (text in the connection
   // character set, or a column's own bytes for a column of character set NONE), std::nullopt for

@@ -46,26 +46,59 @@ void Instalar(int sinal, void (*tratador)(int), struct sigaction* anterior = nul
   ::sigaction(sinal, &acao, anterior);
 }
 
-std::atomic<int> retido{0};
-struct sigaction anterioresRetidos[kQuantos];
-
-void Reter(int sinal) {
-  int esperado = 0;
-  retido.compare_exchange_strong(esperado, sinal);
+sigset_t SinaisParaParar() {
+  sigset_t conjunto;
+  sigemptyset(&conjunto);
+  for (int sinal : kSinais) sigaddset(&conjunto, sinal);
+  return conjunto;
 }
+
+// The run's mask of the thread it runs on, given back when it ends.
+sigset_t mascaraAntesDaExecucao;
 
 }  // namespace
 
-SinaisRetidos::SinaisRetidos() {
-  retido = 0;
-  for (int i = 0; i < kQuantos; ++i) Instalar(kSinais[i], &Reter, &anterioresRetidos[i]);
+struct SinaisRetidos::Mascara {
+  sigset_t antes;
+};
+
+struct AdiamentoDeSinais::Mascara {
+  sigset_t antes;
+};
+
+// Blocked, a signal waits as pending: nothing handles it, so nothing of it is lost either, and the
+// run's handlers take it as soon as the run unblocks the signals.
+SinaisRetidos::SinaisRetidos() : mascara_(std::make_unique<Mascara>()) {
+  const sigset_t parar = SinaisParaParar();
+  ::pthread_sigmask(SIG_BLOCK, &parar, &mascara_->antes);
 }
 
 SinaisRetidos::~SinaisRetidos() {
-  for (int i = 0; i < kQuantos; ++i) ::sigaction(kSinais[i], &anterioresRetidos[i], nullptr);
+  // Signals still held are dropped, so that giving the mask back does not end the program.
+  sigset_t pendentes;
+  timespec ja{};
+  while (Recebido() != 0) {
+    sigemptyset(&pendentes);
+    sigaddset(&pendentes, Recebido());
+    ::sigtimedwait(&pendentes, nullptr, &ja);
+  }
+  ::pthread_sigmask(SIG_SETMASK, &mascara_->antes, nullptr);
 }
 
-int SinaisRetidos::Recebido() { return retido.load(); }
+int SinaisRetidos::Recebido() {
+  sigset_t pendentes;
+  if (::sigpending(&pendentes) != 0) return 0;
+  for (int sinal : kSinais)
+    if (sigismember(&pendentes, sinal) == 1) return sinal;
+  return 0;
+}
+
+AdiamentoDeSinais::AdiamentoDeSinais() : mascara_(std::make_unique<Mascara>()) {
+  const sigset_t parar = SinaisParaParar();
+  ::pthread_sigmask(SIG_BLOCK, &parar, &mascara_->antes);
+}
+
+AdiamentoDeSinais::~AdiamentoDeSinais() { ::pthread_sigmask(SIG_SETMASK, &mascara_->antes, nullptr); }
 
 SinaisDeParada::SinaisDeParada() {
   primeiro = 0;
@@ -77,9 +110,15 @@ SinaisDeParada::SinaisDeParada() {
   }
   for (int i = 0; i < kQuantos; ++i) Instalar(kSinais[i], &Tratar, &anteriores[i]);
   instalados = true;
+  // A signal the host held back until now is handled here, as the run's first.
+  const sigset_t parar = SinaisParaParar();
+  ::pthread_sigmask(SIG_UNBLOCK, &parar, &mascaraAntesDaExecucao);
 }
 
 SinaisDeParada::~SinaisDeParada() {
+  // Blocked again before the previous handlers come back: a signal arriving now waits for the
+  // host instead of meeting a handler that ends the program.
+  ::pthread_sigmask(SIG_SETMASK, &mascaraAntesDaExecucao, nullptr);
   for (int i = 0; i < kQuantos; ++i) ::sigaction(kSinais[i], &anteriores[i], nullptr);
   instalados = false;
   // Outside a run nothing is asked to stop.
@@ -96,6 +135,15 @@ void SinaisDeParada::Reafirmar() {
     struct sigaction atual {};
     if (::sigaction(sinal, nullptr, &atual) == 0 && atual.sa_handler != &Tratar) Instalar(sinal, &Tratar);
   }
+}
+
+bool SinaisDeParada::Instalados() {
+  if (!instalados) return false;
+  for (int sinal : kSinais) {
+    struct sigaction atual {};
+    if (::sigaction(sinal, nullptr, &atual) != 0 || atual.sa_handler != &Tratar) return false;
+  }
+  return true;
 }
 
 int SinalDeParada() { return primeiro.load(); }

@@ -34,33 +34,42 @@ void TdmKIVVW::Liberar() {
   if (liberado_) return;
   liberado_ = true;
   sdsNFe = nullptr;
-  oBD.reset();
   ISChema.reset();
   FArqGerados.clear();
   cdsNFe = db::Conjunto();
   HTTPReqResp.reset();
-  cdsEnviados.Fechar();  // writes the day's register
+  // The register is written before the database is let go, so it never waits on the engine.
+  std::exception_ptr falha;
+  try {
+    cdsEnviados.Fechar();  // writes the day's register
+  } catch (...) {
+    falha = std::current_exception();
+  }
+  oBD.reset();
+  if (falha) std::rethrow_exception(falha);
 }
 
 bool TdmKIVVW::TipoInformix() const { return MaiusculasAscii(oBD->Tipo()) == "INFORMIX"; }
 
 void TdmKIVVW::ExecutaIntegracao(const std::string& pConfiguracao) {
   // A stop signal ends the run between its steps; the signal's line is written by the caller.
-  if (!LerConfiguracao(pConfiguracao) || ParadaPedida()) return;
-  const bool conectado = ConectarBanco();
-  // The embedded Firebird engine installs its own signal handlers at its first attach.
-  plataforma::SinaisDeParada::Reafirmar();
-  if (!conectado || ParadaPedida()) return;
+  if (!LerConfiguracao(pConfiguracao) || DeveParar()) return;
+  if (!ConectarBanco() || DeveParar()) return;
   sdsNFe = &oBD->Conexao();
   std::string comando;
-  if (!ObterComando(comando) || ParadaPedida()) return;
+  if (!ObterComando(comando) || DeveParar()) return;
   PrepararRegistro(pConfiguracao);
   cdsNFeCommandText = comando;
-  if (!AbrirSelecao() || ParadaPedida()) return;
+  const bool selecionado = AbrirSelecao();
+  // The selection is in memory: the database is let go before the first delivery, so a stop
+  // signal during the deliveries never meets the engine inside a detach, and another run of the
+  // job can open an embedded database meanwhile.
+  oBD->Fechar();
+  if (!selecionado || DeveParar()) return;
 
   if (ISChema->Origem()->Result()->Tipo() == "FileSystem") {
     GravarArquivos();
-    if (ParadaPedida()) return;
+    if (DeveParar()) return;
     if (!FArqGerados.empty())
       EnviarArquivos();
     else
@@ -159,7 +168,7 @@ TFilaEntregas TdmKIVVW::NovaFila() {
   };
   acoes.aguardar = [this](bool bloquear) { return HTTPReqResp->Aguardar(bloquear); };
   acoes.escrever = [this](std::vector<std::string>&& linhas) { LogTodas(linhas); };
-  acoes.parar = [] { return ParadaPedida(); };
+  acoes.parar = [this] { return DeveParar(); };
   return TFilaEntregas(HTTPReqResp->Simultaneas(), std::move(acoes));
 }
 
