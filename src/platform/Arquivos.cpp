@@ -5,6 +5,7 @@
 #include <sys/file.h>
 #include <sys/random.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -108,6 +109,62 @@ void ProvarEscrita(const std::string& pasta) {
   if (fd < 0) Falha(errno, pasta);
   ::close(fd);
   if (::unlink(modelo.c_str()) != 0) Falha(errno, modelo);
+}
+
+void RemoverArquivo(const std::string& caminho) {
+  if (::unlink(caminho.c_str()) != 0 && errno != ENOENT) Falha(errno, caminho);
+}
+
+unsigned long long EspacoLivre(const std::string& pasta) {
+  struct statvfs st {};
+  if (::statvfs(pasta.c_str(), &st) != 0) Falha(errno, pasta);
+  return static_cast<unsigned long long>(st.f_bavail) * st.f_frsize;
+}
+
+ArquivoDeAcrescimo::ArquivoDeAcrescimo(const std::string& caminho) : caminho_(caminho) {
+  Descritor arquivo(AbrirArquivo(caminho, O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK, 0666));
+  if (!arquivo.Valido()) FalhaAoAbrir(errno, caminho);
+  struct stat st {};
+  if (::fstat(arquivo.fd(), &st) != 0) Falha(errno, caminho);
+  if (!S_ISREG(st.st_mode)) Falha(EINVAL, caminho + " (não é um arquivo comum)");
+  fd_ = arquivo.Soltar();
+}
+
+ArquivoDeAcrescimo::~ArquivoDeAcrescimo() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+ArquivoDeAcrescimo::ArquivoDeAcrescimo(ArquivoDeAcrescimo&& outro) noexcept
+    : caminho_(std::move(outro.caminho_)), fd_(std::exchange(outro.fd_, -1)) {}
+
+ArquivoDeAcrescimo& ArquivoDeAcrescimo::operator=(ArquivoDeAcrescimo&& outro) noexcept {
+  if (this != &outro) {
+    if (fd_ >= 0) ::close(fd_);
+    caminho_ = std::move(outro.caminho_);
+    fd_ = std::exchange(outro.fd_, -1);
+  }
+  return *this;
+}
+
+void ArquivoDeAcrescimo::Anexar(std::string_view registro) {
+  // A short write (a full disk) would leave half a record: it is cut off again, so the file ends
+  // with whole records only.
+  struct stat st {};
+  if (::fstat(fd_, &st) != 0) Falha(errno, caminho_);
+  if (const int erro = EscreverTudo(fd_, registro)) {
+    if (::ftruncate(fd_, st.st_size) != 0) {
+      // The torn record stays; a reader ignores a last record without its end.
+    }
+    Falha(erro, caminho_);
+  }
+}
+
+void ArquivoDeAcrescimo::Sincronizar() {
+  if (::fsync(fd_) != 0) Falha(errno, caminho_);
+}
+
+void ArquivoDeAcrescimo::Esvaziar() {
+  if (::ftruncate(fd_, 0) != 0) Falha(errno, caminho_);
 }
 
 bool Existe(const std::string& caminho) {

@@ -24,6 +24,33 @@ void CriarPastas(const std::string& pasta);
 // Proves that files can be created in the folder: creates a probe file and removes it.
 void ProvarEscrita(const std::string& pasta);
 
+// Removes the file at the path (a link itself, never its target); nothing there is fine.
+void RemoverArquivo(const std::string& caminho);
+
+// Bytes an unprivileged writer can still put in the folder's file system.
+unsigned long long EspacoLivre(const std::string& pasta);
+
+// A file opened for appending records, never through a link and only when it is a regular file
+// (created when missing). Each Anexar is one write() of the whole record, so a process killed
+// afterwards leaves it in the file system's cache; Sincronizar puts it on disk.
+class ArquivoDeAcrescimo {
+ public:
+  explicit ArquivoDeAcrescimo(const std::string& caminho);
+  ~ArquivoDeAcrescimo();
+  ArquivoDeAcrescimo(ArquivoDeAcrescimo&& outro) noexcept;
+  ArquivoDeAcrescimo& operator=(ArquivoDeAcrescimo&& outro) noexcept;
+  ArquivoDeAcrescimo(const ArquivoDeAcrescimo&) = delete;
+  ArquivoDeAcrescimo& operator=(const ArquivoDeAcrescimo&) = delete;
+  // Each throws std::system_error naming the file.
+  void Anexar(std::string_view registro);
+  void Sincronizar();
+  void Esvaziar();  // back to an empty file
+
+ private:
+  std::string caminho_;
+  int fd_ = -1;
+};
+
 // Whether something exists at the path; a symbolic link counts, even a broken one.
 bool Existe(const std::string& caminho);
 

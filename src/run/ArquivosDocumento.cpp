@@ -38,7 +38,7 @@ void TdmKIVVW::GravarArquivos() {
   Log("Localizou " + std::to_string(cdsNFe.ContaRegistros()) + " notas");
 
   plataforma::DevolucaoDeMemoria devolucao;
-  for (; !cdsNFe.Eof() && !ParadaPedida(); devolucao.Liberados(cdsNFe.DescartarLinhaAtual()), cdsNFe.Proximo()) {
+  for (; !cdsNFe.Eof() && !DeveParar(); devolucao.Liberados(cdsNFe.DescartarLinhaAtual()), cdsNFe.Proximo()) {
     std::string nomeE;
     std::string nomeC;
     std::string documento;
@@ -82,9 +82,9 @@ void TdmKIVVW::EnviarArquivos() {
     for (const auto& caminho : FArqGerados) {
       // A file is read when a place for its delivery is free (with one place: after the answer
       // to the file before it), and no more rows are opened than the window can use.
-      while (!ParadaPedida() && (fila.EmCurso() >= fila.Simultaneas() || fila.LinhasAbertas() > fila.Simultaneas()))
+      while (!DeveParar() && (fila.EmCurso() >= fila.Simultaneas() || fila.LinhasAbertas() > fila.Simultaneas()))
         fila.Avancar(true);
-      if (ParadaPedida()) break;
+      if (DeveParar()) break;
       auto& linhas = fila.NovaLinha();
       std::string documento;
       try {

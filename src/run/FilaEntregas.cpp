@@ -43,7 +43,8 @@ bool TFilaEntregas::ChavePendente(const std::string& chave) const {
 }
 
 // Starts, in row order, every queued delivery that has a free place and no exchange of its key
-// in flight; one that must wait does not hold up later ones of other keys.
+// in flight. With several places, one that must wait does not hold up later ones of other keys;
+// with one place, requests leave exactly in the order of their rows and kinds.
 void TFilaEntregas::Iniciar() {
   if (acoes_.parar()) {
     // No further delivery starts: the queued ones end without a line.
@@ -56,6 +57,7 @@ void TFilaEntregas::Iniciar() {
     // An earlier queued delivery of the same key goes first.
     const bool chaveAntes = std::any_of(fila_.begin(), it, [&](const Entrega& e) { return e.envio.chave == it->envio.chave; });
     if (chaveAntes || ChaveNoAr(it->envio.chave)) {
+      if (simultaneas_ == 1) break;
       ++it;
       continue;
     }

@@ -93,7 +93,7 @@ void TdmKIVVW::GerarEmMemoria() {
   for (;;) {
     // Decide the rows whose turn it is: a row whose key has a delivery still under way waits for
     // it, and no more rows are opened than the window can use.
-    while (!ParadaPedida() && fila.LinhasAbertas() <= fila.Simultaneas()) {
+    while (!DeveParar() && fila.LinhasAbertas() <= fila.Simultaneas()) {
       if (lidas.empty()) {
         if (cdsNFe.Eof()) break;
         lidas.push_back(ler(false));
@@ -104,8 +104,8 @@ void TdmKIVVW::GerarEmMemoria() {
       fila.Avancar(false);  // the new deliveries go out at once
     }
     // Read the next row while the answers are awaited.
-    if (!ParadaPedida() && lidas.empty() && !cdsNFe.Eof() && fila.EmCurso() > 0) lidas.push_back(ler(true));
-    if (fila.Ociosa() && (ParadaPedida() || (lidas.empty() && cdsNFe.Eof()))) break;
+    if (!DeveParar() && lidas.empty() && !cdsNFe.Eof() && fila.EmCurso() > 0) lidas.push_back(ler(true));
+    if (fila.Ociosa() && (DeveParar() || (lidas.empty() && cdsNFe.Eof()))) break;
     fila.Avancar(true);
   }
   fila.Concluir();

@@ -268,6 +268,67 @@ std::string SerializarPacote(const Ordem& ordem) {
                      static_cast<size_t>(xmlBufferLength(buffer.get())));
 }
 
+// ---------------------------------------------------------------------------------------------
+// The journal: one line per acceptance, its four values separated by tabs (a backslash, tab, CR
+// or LF inside a value escaped), the line ended by LF. A last line without its LF was cut by a
+// crash and is left out.
+
+void Escapar(std::string& saida, std::string_view valor) {
+  for (char c : valor) {
+    switch (c) {
+      case '\\': saida += "\\\\"; break;
+      case '\t': saida += "\\t"; break;
+      case '\n': saida += "\\n"; break;
+      case '\r': saida += "\\r"; break;
+      default: saida += c;
+    }
+  }
+}
+
+std::string LinhaDoDiario(const Par& par, const Resposta& resposta) {
+  std::string linha;
+  for (const std::string* valor : {&par.chave, &par.tipo, &resposta.status, &resposta.descricao}) {
+    if (!linha.empty()) linha += '\t';
+    Escapar(linha, *valor);
+  }
+  return linha + '\n';
+}
+
+// The four values of a journal line; false when it is not one.
+bool LerLinhaDoDiario(std::string_view linha, std::array<std::string, 4>& valores) {
+  size_t campo = 0;
+  for (auto& v : valores) v.clear();
+  for (size_t i = 0; i < linha.size(); ++i) {
+    const char c = linha[i];
+    if (c == '\t') {
+      if (++campo == valores.size()) return false;
+    } else if (c == '\\' && i + 1 < linha.size()) {
+      const char e = linha[++i];
+      valores[campo] += e == 't' ? '\t' : e == 'n' ? '\n' : e == 'r' ? '\r' : e;
+    } else {
+      valores[campo] += c;
+    }
+  }
+  return campo == valores.size() - 1 && !valores[0].empty() && !valores[1].empty();
+}
+
+// Takes the journal's acceptances into the table, the later one winning; how many it took.
+size_t AplicarDiario(Tabela& tabela, std::string_view conteudo) {
+  size_t aplicadas = 0;
+  std::array<std::string, 4> valores;
+  for (size_t inicio = 0, fim; (fim = conteudo.find('\n', inicio)) != std::string_view::npos; inicio = fim + 1) {
+    if (!LerLinhaDoDiario(conteudo.substr(inicio, fim - inicio), valores)) continue;
+    tabela.insert_or_assign(Par{stfEnviadosCHAVE_NFE.Ajustar(valores[0]), stfEnviadosTIPO.Ajustar(valores[1])},
+                            Resposta{stfEnviadosStatus.Ajustar(valores[2]), stfEnviadosDESCRICAO.Ajustar(valores[3])});
+    ++aplicadas;
+  }
+  return aplicadas;
+}
+
+// Room the Work folder must have beyond the register itself, so a run does not start delivering
+// into a disk that cannot take its recordings.
+constexpr unsigned long long kMargemLivre = 1ULL << 20;
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -277,6 +338,13 @@ std::string TCampoEnviados::Ajustar(std::string_view valor) const { return Valor
 std::string PastaWork(const std::string& caminhoConfiguracao) {
   const auto barra = caminhoConfiguracao.find_last_of('/');
   return (barra == std::string::npos ? std::string() : caminhoConfiguracao.substr(0, barra + 1)) + "Work";
+}
+
+std::string DiarioDoRegistro(const std::string& arquivoRegistro) {
+  const std::string_view xml = ".xml";
+  const bool comXml = arquivoRegistro.size() >= xml.size() &&
+                      std::string_view(arquivoRegistro).substr(arquivoRegistro.size() - xml.size()) == xml;
+  return (comXml ? arquivoRegistro.substr(0, arquivoRegistro.size() - xml.size()) : arquivoRegistro) + ".jrn";
 }
 
 std::string ArquivoRegistro(const std::string& pastaWork, const plataforma::DataHora& d) {
@@ -299,6 +367,17 @@ struct TRegistroEnviados::Estado {
   bool temporariosVistos = false;  // writers killed half-way leave temporary files: removed once
   // The Work folder reserved for this run until its register is written (OpcoesPreparo).
   std::optional<plataforma::TravaExclusiva> reserva;
+  std::string diario;
+  std::optional<plataforma::ArquivoDeAcrescimo> diarioAberto;
+  bool diarioComEntradas = false;  // the journal holds acceptances (taken in at load, or appended)
+  bool diarioSujo = false;         // appended since it was last flushed to disk
+  bool gravou = false;             // this register wrote the file, with everything it holds
+  std::optional<Relogio::time_point> ultimaSincronizacao;
+  std::optional<std::string> falha;  // the first write that failed
+
+  void Falhou(const std::string& mensagem) {
+    if (!falha) falha = mensagem;
+  }
 };
 
 TRegistroEnviados::TRegistroEnviados() : estado_(std::make_unique<Estado>()) {}
@@ -352,7 +431,32 @@ void TRegistroEnviados::Preparar(const std::string& pastaWork, const std::string
       throw std::runtime_error(falhaCarga + e.what());
     }
   }
+  // Acceptances a killed run recorded after its last write of the register.
+  const std::string diario = DiarioDoRegistro(arquivo);
+  size_t doDiario = 0;
+  try {
+    if (const auto registros = plataforma::LerSeExistir(diario)) doDiario = AplicarDiario(tabela, *registros);
+  } catch (const std::system_error& e) {
+    const bool link = e.code() == std::errc::too_many_symbolic_link_levels;
+    throw std::runtime_error("Registro de enviados " + diario + " não pode ser carregado: " +
+                             (link ? "é um link simbólico, que não é seguido" : e.code().message()));
+  }
+  // The register is rewritten whole: a folder without room for it would fail the first write
+  // after deliveries have begun.
+  try {
+    const unsigned long long livre = plataforma::EspacoLivre(pastaWork);
+    const unsigned long long preciso = (conteudo ? conteudo->size() : 0) + kMargemLivre;
+    if (livre < preciso)
+      throw std::runtime_error("Pasta de trabalho " + pastaWork + " não pode ser usada: há " + std::to_string(livre) +
+                               " bytes livres, e o registro precisa de " + std::to_string(preciso));
+  } catch (const std::system_error& e) {
+    throw std::runtime_error("Pasta de trabalho " + pastaWork + " não pode ser usada: " + e.what());
+  }
 
+  estado_->diario = diario;
+  estado_->diarioComEntradas = doDiario > 0;
+  // A run writes what it took in from the journal into the register; a reader writes nothing.
+  estado_->pendente = doDiario > 0 && opcoes.reservarPasta;
   estado_->arquivo = arquivo;
   estado_->trava = trava;
   estado_->reserva = std::move(reserva);
@@ -397,21 +501,41 @@ void TRegistroEnviados::Registrar(const std::string& chave, const std::string& t
   if (nova) e.ordem.Acrescentada(&*entrada);
   if (!e.aberto) return;
   e.pendente = true;
+  try {
+    if (!e.diarioAberto) e.diarioAberto.emplace(e.diario);
+    e.diarioAberto->Anexar(LinhaDoDiario(entrada->first, entrada->second));
+    e.diarioComEntradas = e.diarioSujo = true;
+  } catch (const std::exception& falha) {
+    e.Falhou("Registro de enviados " + e.arquivo + " não pode ser gravado: " + falha.what());
+  }
   Manter();
 }
 
 void TRegistroEnviados::Manter() {
   auto& e = *estado_;
-  if (!e.aberto || !e.pendente) return;
+  if (!e.aberto) return;
   const auto agora = Relogio::now();
+  if (e.diarioSujo && (!e.ultimaSincronizacao || agora - *e.ultimaSincronizacao >= kIntervaloGravacao)) {
+    e.ultimaSincronizacao = agora;
+    try {
+      e.diarioAberto->Sincronizar();
+      e.diarioSujo = false;
+    } catch (const std::exception& falha) {
+      e.Falhou("Registro de enviados " + e.arquivo + " não pode ser gravado: " + falha.what());
+    }
+  }
+  if (!e.pendente) return;
   if (e.ultimaGravacao && agora - *e.ultimaGravacao < kIntervaloGravacao) return;
   e.ultimaGravacao = agora;
   try {
     Gravar();
-  } catch (const std::exception&) {
-    // The entries stay pending: the next write retries them, and Fechar() reports a lasting failure.
+  } catch (const std::exception& falha) {
+    // The entries stay pending: the next write retries them.
+    e.Falhou(falha.what());
   }
 }
+
+bool TRegistroEnviados::FalhouGravacao() const { return estado_->falha.has_value(); }
 
 void TRegistroEnviados::Fechar() {
   auto& e = *estado_;
@@ -422,7 +546,16 @@ void TRegistroEnviados::Fechar() {
     std::optional<plataforma::TravaExclusiva>& reserva;
     ~Devolver() { reserva.reset(); }
   } devolver{e.reserva};
-  if (e.pendente || !plataforma::Existe(e.arquivo)) Gravar();
+  try {
+    if (e.pendente || !plataforma::Existe(e.arquivo)) Gravar();
+    // Everything the journal held is in the register now, when this register wrote it.
+    e.diarioAberto.reset();
+    if (e.diarioComEntradas && e.gravou) plataforma::RemoverArquivo(e.diario);
+  } catch (const std::exception&) {
+    if (!e.falha) throw;
+  }
+  // A run that stopped delivering because a write failed says so, even when this last one worked.
+  if (e.falha) throw std::runtime_error(*e.falha);
 }
 
 // Writes the union of the file and the table under the Work folder's lock, so that processes
@@ -453,6 +586,15 @@ void TRegistroEnviados::Gravar() {
     plataforma::SubstituirArquivo(e.arquivo, novo);
     e.conteudoConhecido = std::move(novo);
     e.pendente = false;
+    e.gravou = true;
+    // The register holds every acceptance now: the journal starts over.
+    if (e.diarioAberto) {
+      try {
+        e.diarioAberto->Esvaziar();
+      } catch (const std::exception&) {
+        // Its entries are in the register: taking them in again at the next load changes nothing.
+      }
+    }
   } catch (const std::exception& falha) {
     throw std::runtime_error("Registro de enviados " + e.arquivo + " não pode ser gravado: " + falha.what());
   }

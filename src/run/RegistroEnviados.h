@@ -18,6 +18,10 @@ std::string PastaWork(const std::string& caminhoConfiguracao);
 // The register file of a day inside the Work folder: NfeEnvVW_YYYYMMDD.xml.
 std::string ArquivoRegistro(const std::string& pastaWork, const plataforma::DataHora& dia);
 
+// The journal beside a day's register (NfeEnvVW_YYYYMMDD.jrn): every acceptance is appended to it
+// as it is recorded, and the next load of the register takes it in, so a killed run loses none.
+std::string DiarioDoRegistro(const std::string& arquivoRegistro);
+
 // A fixed-width column of the register. Its values are 8-bit text in the ANSI code page, so a
 // stored value is what that column can hold: at most `largura` characters, a character outside
 // the code page (or one an XML file cannot carry) replaced by "?".
@@ -59,7 +63,8 @@ class TRegistroEnviados {
 
   // Set-up for a run: makes sure the Work folder exists, can be written and its save lock taken
   // (waiting for another writer at most LimitesAtuais().esperaTravaRegistro), names the file,
-  // starts empty and loads the file when it exists. Throws std::runtime_error naming the folder
+  // starts empty, loads the file when it exists and takes in its journal; the folder must have
+  // room for the register and a margin. Throws std::runtime_error naming the folder
   // or the file; the register then stays closed and the file untouched.
   void Preparar(const std::string& pastaWork, const std::string& arquivo, const OpcoesPreparo& opcoes = {});
 
@@ -69,19 +74,26 @@ class TRegistroEnviados {
   // The entry of the pair, as stored.
   std::optional<TEntradaEnviada> Entrada(const std::string& chave, const std::string& tipo) const;
 
-  // Records an accepted delivery (updates the pair's entry or adds one). While open, the file is
-  // rewritten at most once a second while there are new recordings, so a killed process loses
-  // at most about a second's recordings; a failed write here is retried later and reported by
-  // Fechar(). A register that was never opened only keeps the entry in memory.
+  // Records an accepted delivery (updates the pair's entry or adds one). While open, the entry is
+  // appended to the day's journal at once (it survives a killed process; it reaches the disk
+  // within a second), and the file is rewritten at most once a second while there are new
+  // recordings. A write that fails marks the register as failed (FalhouGravacao) and is retried
+  // later. A register that was never opened only keeps the entry in memory.
   void Registrar(const std::string& chave, const std::string& tipo, const std::string& status,
                  const std::string& descricao);
 
-  // Writes the recordings not yet in the file once the last write is a second old; called while
-  // the run waits for the web service, so an acceptance does not wait in memory for the next one.
+  // Flushes the journal and writes the recordings not yet in the file once the last write is a
+  // second old; called while the run waits for the web service, so an acceptance does not wait in
+  // memory for the next one.
   void Manter();
 
-  // Writes the file when the content changed or the file does not exist yet, then closes.
-  // Throws std::runtime_error when the file cannot be written. Does nothing when not open.
+  // Whether a write of the register or its journal failed since it was opened: a run starts no
+  // further delivery, since what it records might not reach the disk.
+  bool FalhouGravacao() const;
+
+  // Writes the file when the content changed or the file does not exist yet, removes the journal
+  // it holds, then closes. Throws std::runtime_error when the file cannot be written, or with the
+  // first write that failed while it was open. Does nothing when not open.
   void Fechar();
 
   bool Aberto() const;

@@ -11,6 +11,7 @@
 #include "db/KIVConexao.h"
 #include "nfe/Decisoes.h"
 #include "run/FilaEntregas.h"
+#include "run/Interrupcao.h"
 #include "run/Mensagens.h"
 #include "run/RegistroEnviados.h"
 #include "soap/HTTPReqResp.h"
@@ -75,6 +76,9 @@ class TdmKIVVW {
   void PrepararRegistro(const std::string& pConfiguracao);
   bool AbrirSelecao();
   bool TipoInformix() const;
+  // Whether the run starts nothing new: a stop signal came, or a write of the register failed
+  // (what it would record might not reach the disk).
+  bool DeveParar() const { return ParadaPedida() || cdsEnviados.FalhouGravacao(); }
   void Log(std::string_view linha) { FMensagens.Adicionar(linha); }
   void LogTodas(const std::vector<std::string>& linhas) {
     for (const auto& l : linhas) FMensagens.Adicionar(l);

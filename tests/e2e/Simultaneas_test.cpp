@@ -56,6 +56,7 @@ TEST_P(Simultaneas, EightExchangesInFlightGiveTheLogAndRegisterOfOneAfterAnother
     Linhas linhas;
     Pares registro;
     std::vector<Par> entregas;
+    std::vector<Par> chegada;  // the deliveries in the order the service received them
   };
   auto rodar = [&](const std::string& simultaneas) {
     const std::string dir = pasta / ("simultaneas-" + simultaneas);
@@ -81,7 +82,8 @@ TEST_P(Simultaneas, EightExchangesInFlightGiveTheLogAndRegisterOfOneAfterAnother
       j.mascara = "@ID@.xml";
     }
     const auto r = Rodar(EscreverJob(j, dir + "/job.xml"));
-    Rodada rodada{r.linhas, Registro(dir + "/Work"), Entregas(servico)};
+    Rodada rodada{r.linhas, Registro(dir + "/Work"), Entregas(servico), {}};
+    rodada.chegada = rodada.entregas;
     std::sort(rodada.entregas.begin(), rodada.entregas.end());
     return rodada;
   };
@@ -106,6 +108,13 @@ TEST_P(Simultaneas, EightExchangesInFlightGiveTheLogAndRegisterOfOneAfterAnother
         << desfecho;
   }
   EXPECT_EQ(Quantas(um.linhas, "Enviando Nfe: "), um.entregas.size());
+  // With one exchange at a time the requests leave exactly in the order the log names them, a
+  // cancellation right after its invoice, before the next row's request.
+  std::vector<std::string> nomeadas, recebidas;
+  for (const auto& l : um.linhas)
+    if (l.rfind("Enviando Nfe: ", 0) == 0) nomeadas.push_back(l.substr(14));
+  for (const auto& [chave, tipo] : um.chegada) recebidas.push_back(chave);
+  EXPECT_EQ(nomeadas, recebidas);
   EXPECT_EQ(Quantas(um.linhas, "Erro ao executar transmissão SOAP: Empty reply from server"), 1u);
   EXPECT_EQ(Quantas(um.linhas, "Nfe ENVIO: " + Chave(7) + " - Transmissão SOAP: Cod.[215]"), 1u);
   EXPECT_TRUE(um.registro.count({K400, "C"}));

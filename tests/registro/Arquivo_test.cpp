@@ -178,23 +178,90 @@ TEST_F(RegistroArquivo, AWorkFolderThatCannotBeWrittenFailsTheSetUp) {
   EXPECT_EQ(nomes, std::vector<std::string>{"NfeEnvVW.lock"});
 }
 
-TEST_F(RegistroArquivo, AcceptancesReachTheFileWithinASecond) {
-  const auto noDisco = [this] {
+TEST_F(RegistroArquivo, AcceptancesReachTheJournalAtOnceAndTheFileWithinASecond) {
+  // What the next run loads: the register and its journal.
+  const auto carregado = [this] {
     TRegistroEnviados leitor;
     leitor.Preparar(work, arquivo);
+    std::vector<bool> r = {leitor.Localizar(K1, "E"), leitor.Localizar(K1, "C"), leitor.Localizar(K2, "E")};
+    return r;
+  };
+  // The register file alone, loaded elsewhere.
+  const auto soArquivo = [this] {
+    kiv::teste::PastaTemporaria outra;
+    std::filesystem::copy_file(arquivo, outra / "NfeEnvVW_20120315.xml");
+    TRegistroEnviados leitor;
+    leitor.Preparar(outra.Caminho(), outra / "NfeEnvVW_20120315.xml");
     std::vector<bool> r = {leitor.Localizar(K1, "E"), leitor.Localizar(K1, "C"), leitor.Localizar(K2, "E")};
     return r;
   };
   TRegistroEnviados registro;
   registro.Preparar(work, arquivo);
   registro.Registrar(K1, "E", "100", "ok");  // the first one is written at once
-  EXPECT_EQ(noDisco(), (std::vector<bool>{true, false, false}));
-  registro.Registrar(K1, "C", "100", "ok");  // within the second: kept for the next write
-  EXPECT_EQ(noDisco(), (std::vector<bool>{true, false, false}));
+  EXPECT_EQ(soArquivo(), (std::vector<bool>{true, false, false}));
+  EXPECT_EQ(carregado(), (std::vector<bool>{true, false, false}));
+  registro.Registrar(K1, "C", "100", "ok");  // within the second: in the journal, the file waits
+  EXPECT_EQ(soArquivo(), (std::vector<bool>{true, false, false}));
+  EXPECT_EQ(carregado(), (std::vector<bool>{true, true, false})) << "an acceptance waits in memory";
   std::this_thread::sleep_for(std::chrono::milliseconds(1100));
   registro.Registrar(K2, "E", "100", "ok");
-  EXPECT_EQ(noDisco(), (std::vector<bool>{true, true, true}));
+  EXPECT_EQ(soArquivo(), (std::vector<bool>{true, true, true}));
   registro.Fechar();
+  EXPECT_FALSE(kiv::teste::Existe(kiv::run::DiarioDoRegistro(arquivo))) << "the journal outlived the run";
+  EXPECT_EQ(carregado(), (std::vector<bool>{true, true, true}));
+}
+
+// What a killed run leaves (the register of its last write and the journal after it) loads whole
+// into the next run; a last record the crash cut short, or a line that is no record, is left out.
+TEST_F(RegistroArquivo, TheNextLoadTakesInTheJournalOfAKilledRunButNotItsTornLastRecord) {
+  kiv::teste::PastaTemporaria morta;
+  const std::string copia = morta / "NfeEnvVW_20120315.xml";
+  {
+    TRegistroEnviados registro;
+    registro.Preparar(work, arquivo, {.reservarPasta = true, .desistir = {}});
+    registro.Registrar(K1, "E", "100", "ok");
+    registro.Registrar(K1, "C", "100", "tab\there, line\nbreak, back\\slash");
+    registro.Registrar(K2, "E", "100", "ok");
+    // The files as a kill -9 would leave them now.
+    std::filesystem::copy_file(arquivo, copia);
+    std::string diario = LerArquivo(kiv::run::DiarioDoRegistro(arquivo));
+    diario += "nonsense without its fields\n";
+    diario += "35120312345678000190550010000012361000012346\tE\t100\tcut";
+    kiv::teste::EscreverArquivo(kiv::run::DiarioDoRegistro(copia), diario);
+  }
+  {
+    TRegistroEnviados proxima;
+    proxima.Preparar(morta.Caminho(), copia, {.reservarPasta = true, .desistir = {}});
+    EXPECT_TRUE(proxima.Localizar(K1, "E"));
+    EXPECT_TRUE(proxima.Localizar(K2, "E"));
+    const auto cancelamento = proxima.Entrada(K1, "C");
+    ASSERT_TRUE(cancelamento);
+    EXPECT_EQ(cancelamento->descricao, "tab\there, line\nbreak, back\\slash");
+    EXPECT_FALSE(proxima.Localizar("35120312345678000190550010000012361000012346", "E"));
+    EXPECT_EQ(proxima.Quantidade(), 3u);
+    proxima.Fechar();
+  }
+  // The run that took the journal in wrote it into the register and let it go.
+  EXPECT_FALSE(kiv::teste::Existe(kiv::run::DiarioDoRegistro(copia)));
+  TRegistroEnviados leitor;
+  leitor.Preparar(morta.Caminho(), copia);
+  EXPECT_EQ(leitor.Quantidade(), 3u);
+}
+
+// Two writers of one register each keep the other's entries: a save writes the union of the
+// file and its own table.
+TEST_F(RegistroArquivo, ASaveKeepsTheEntriesAnotherWriterSavedMeanwhile) {
+  TRegistroEnviados primeiro, segundo;
+  primeiro.Preparar(work, arquivo);
+  segundo.Preparar(work, arquivo);
+  primeiro.Registrar(K1, "E", "100", "ok");
+  primeiro.Fechar();
+  segundo.Registrar(K2, "E", "100", "ok");
+  segundo.Fechar();
+  TRegistroEnviados leitor;
+  leitor.Preparar(work, arquivo);
+  EXPECT_TRUE(leitor.Localizar(K1, "E")) << "the second writer dropped the first one's entry";
+  EXPECT_TRUE(leitor.Localizar(K2, "E"));
 }
 
 }  // namespace

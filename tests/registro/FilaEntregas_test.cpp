@@ -98,4 +98,26 @@ TEST(FilaEntregas, AStopLetsTheExchangesInFlightEndAndStartsNoOther) {
   EXPECT_EQ(r.log, (Linhas{"linha A", "Enviando AE", "Resposta AE", "linha B"}));
 }
 
+// With one place, a later row's request never overtakes an earlier one that waits for its key:
+// the wire follows the rows and kinds exactly as the log reads them.
+TEST(FilaEntregas, WithOnePlaceRequestsLeaveInTheOrderOfTheirRowsAndKinds) {
+  Roteiro r;
+  auto fila = r.Fila(1);
+  fila.NovaLinha().push_back("linha A");
+  fila.Entregar(Envio("A", "E"));
+  fila.Entregar(Envio("A", "C"));
+  fila.NovaLinha().push_back("linha B");
+  fila.Entregar(Envio("B", "E"));
+  fila.FecharLinha();
+  fila.Avancar(false);
+  r.terminar = {1};
+  fila.Avancar(true);
+  EXPECT_EQ(r.iniciadas, (Linhas{"AE", "AC"})) << "B went out before A's cancellation";
+  r.terminar = {2};
+  fila.Avancar(true);
+  r.terminar = {3};
+  fila.Concluir();
+  EXPECT_EQ(r.iniciadas, (Linhas{"AE", "AC", "BE"}));
+}
+
 }  // namespace

@@ -166,4 +166,27 @@ TEST(RegistroTrava, ASaveLockHeldByAnotherWriterFailsTheSaveAfterItsLimit) {
   EXPECT_FALSE(kiv::teste::Existe(arquivo));
 }
 
+// A write that fails while the run goes on marks the register as failed at once (the run then
+// starts no further delivery) and keeps its entries for the last write; that failure is what
+// closing reports, even when the last write works.
+TEST_F(RegistroGravacao, AFailedWriteMarksTheRegisterAndIsReportedEvenWhenTheLastOneWorks) {
+  TRegistroEnviados registro;
+  registro.Preparar(work, arquivo);
+  chamadas.falhar = "escrever temporario";
+  registro.Registrar(K1, "E", "100", "Autorizado");  // the first acceptance is written at once: it fails
+  EXPECT_TRUE(registro.FalhouGravacao());
+  chamadas.falhar.clear();
+  registro.Registrar(K2, "E", "100", "Autorizado");
+  std::string falha;
+  try {
+    registro.Fechar();
+  } catch (const std::runtime_error& e) {
+    falha = e.what();
+  }
+  EXPECT_EQ(falha.rfind("Registro de enviados " + arquivo + " não pode ser gravado: ", 0), 0u) << falha;
+  const std::string salvo = kiv::teste::LerArquivo(arquivo);
+  EXPECT_NE(salvo.find(K1), std::string::npos);
+  EXPECT_NE(salvo.find(K2), std::string::npos);
+}
+
 }  // namespace
