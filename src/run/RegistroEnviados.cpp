@@ -327,7 +327,7 @@ size_t AplicarDiario(Tabela& tabela, std::string_view conteudo) {
 
 // Room the Work folder must have beyond the register itself, so a run does not start delivering
 // into a disk that cannot take its recordings.
-constexpr unsigned long long kMargemLivre = 1ULL << 20;
+constexpr unsigned long long kMargemLivre = 256ULL << 10;
 
 }  // namespace
 

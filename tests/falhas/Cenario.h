@@ -67,9 +67,14 @@ inline void CriarBanco(const std::string& caminho, const std::vector<std::string
 }
 
 // A job delivering the invoices of `banco` (those the condition selects) from memory to `url`,
-// with that many exchanges in flight at once when `simultaneas` is given.
+// with that many exchanges in flight at once when `simultaneas` is given; through e_/c_ files in
+// the folder `arquivos` when it is given.
 inline std::string Job(const std::string& banco, const std::string& url, const std::string& condicao = "",
-                       const std::string& simultaneas = "") {
+                       const std::string& simultaneas = "", const std::string& arquivos = "") {
+  const std::string resultado =
+      arquivos.empty() ? "<Result><Tipo>Memoria</Tipo><Dados>XMLNFE</Dados></Result>"
+                       : "<Result><Tipo>FileSystem</Tipo><Destino>" + arquivos +
+                             "</Destino><Dados>XMLNFE</Dados><Mascara>@NUM@.xml</Mascara></Result>";
   return R"(<?xml version="1.0" encoding="UTF-8"?>
 <Selecao xmlns="urn:kivxmlvw:selecao">
   <Origem>
@@ -79,9 +84,9 @@ inline std::string Job(const std::string& banco, const std::string& url, const s
       <User>SYSDBA</User>
       <Passwd>)" + SenhaEscapada() + R"(</Passwd>
     </Banco>
-    <Execute><![CDATA[SELECT XML AS XML#NFE# FROM NOTAS)" + (condicao.empty() ? "" : " WHERE " + condicao) +
+    <Execute><![CDATA[SELECT XML AS XML#NFE#, NUM AS NUM## FROM NOTAS)" + (condicao.empty() ? "" : " WHERE " + condicao) +
          R"( ORDER BY NUM]]></Execute>
-    <Result><Tipo>Memoria</Tipo><Dados>XMLNFE</Dados></Result>
+    )" + resultado + R"(
   </Origem>
   <Destino><Soap><Url>)" + url + "</Url>" +
          (simultaneas.empty() ? "" : "<Simultaneas>" + simultaneas + "</Simultaneas>") + R"(</Soap></Destino>
