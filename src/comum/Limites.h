@@ -15,6 +15,10 @@ struct Limites {
   std::chrono::milliseconds conexao{std::chrono::seconds(30)};
   std::chrono::milliseconds semProgresso{std::chrono::seconds(120)};
   std::chrono::milliseconds totalTroca{std::chrono::minutes(5)};
+  // A kept-alive connection idle for longer than this is not reused (whole seconds): a server
+  // that closes idle connections (Apache does after 5 s) might close it just as the next request
+  // goes out.
+  std::chrono::seconds idadeConexao{4};
 };
 
 // The limits of the runs of this process.

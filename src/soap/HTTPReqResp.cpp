@@ -19,10 +19,6 @@ namespace {
 // A reply larger than this is refused rather than held in memory.
 constexpr size_t kMaximoResposta = size_t{64} << 20;
 
-// A kept-alive connection idle for longer than this is not reused: a server that closes idle
-// connections (Apache does after 5 s) might close it just as the next request goes out.
-constexpr long kIdadeMaximaConexaoSegundos = 4;
-
 // How long a wait for the network lasts before the run looks at its own business again (the
 // register's pending writes); a stop signal wakes the wait at once.
 constexpr int kEsperaMs = 250;
@@ -221,6 +217,7 @@ struct THTTPReqResp::Estado {
   bool ignorarCertificado = false;
   std::function<void()> aoEsperar;
   std::chrono::milliseconds limiteConexao{}, limiteSemProgresso{}, limiteTotal{};
+  std::chrono::seconds idadeConexao{};
   Ticket proximo = 1;
   std::vector<Concluida> concluidas;  // ended, not yet handed out
 
@@ -271,7 +268,7 @@ struct THTTPReqResp::Estado {
     Definir(c, CURLOPT_POST, 1L);
     Definir(c, CURLOPT_READFUNCTION, &Canal::Ler);
     Definir(c, CURLOPT_READDATA, canal.get());
-    Definir(c, CURLOPT_MAXAGE_CONN, kIdadeMaximaConexaoSegundos);
+    Definir(c, CURLOPT_MAXAGE_CONN, static_cast<long>(idadeConexao.count()));
     Definir(c, CURLOPT_WRITEFUNCTION, &Canal::Escrever);
     Definir(c, CURLOPT_WRITEDATA, canal.get());
     Definir(c, CURLOPT_HEADERFUNCTION, &Canal::Cabecalho);
@@ -334,6 +331,7 @@ THTTPReqResp::THTTPReqResp() : estado_(std::make_unique<Estado>()) {
   if (!estado_->multi) throw ErroHTTP("libcurl could not create a handle");
   const Limites& limites = LimitesAtuais();
   SetLimites(limites.conexao, limites.semProgresso, limites.totalTroca);
+  estado_->idadeConexao = limites.idadeConexao;
   estado_->MontarCabecalhos();
 }
 

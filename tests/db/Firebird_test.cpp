@@ -8,6 +8,7 @@
 #include "db/ErroBanco.h"
 #include "db/KIVConexao.h"
 #include "platform/PaginaCodigo.h"
+#include "platform/Sinais.h"
 #include "support/Ambiente.h"
 #include "support/BancoFirebird.h"
 
@@ -168,6 +169,21 @@ TEST_F(BancoFirebirdTeste, ReportsAFailingCommandInTheClientsWords) {
     EXPECT_NE(std::string(e.what()).find("NO_SUCH_COLUMN"), std::string::npos) << e.what();
     EXPECT_NE(std::string(e.what()).find("SQLSTATE"), std::string::npos) << e.what();
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The engine puts handlers of its own in place for the stop signals at its first attach in a
+// process (each test runs in a process of its own); a run's handlers are back once it returns.
+TEST(FirebirdSinais, ARunsStopHandlersAreBackAfterTheEnginesFirstAttach) {
+  const kiv::plataforma::SinaisDeParada parada;
+  ASSERT_TRUE(kiv::plataforma::SinaisDeParada::Instalados());
+  kiv::teste::PastaTemporaria pasta;
+  kiv::teste::BancoFirebird banco(pasta / "sinais.fdb");
+  EXPECT_TRUE(kiv::plataforma::SinaisDeParada::Instalados()) << "the engine kept the stop signals for itself";
+  banco.Desligar();
 }
 
 }  // namespace

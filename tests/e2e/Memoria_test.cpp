@@ -1,5 +1,7 @@
 // Whole jobs on the in-memory path: an embedded Firebird database, the host program and the
 // stand-in web service.
+#include <filesystem>
+
 #include "Ponta.h"
 
 namespace kiv::e2e {
@@ -100,6 +102,37 @@ TEST_F(Memoria, AMissingDocumentColumnIsReportedForEveryRowAndNothingIsSent) {
   EXPECT_EQ(r.linhas, esperado);
   EXPECT_TRUE(Entregas(servico).empty());
   EXPECT_EQ(Registro(), Pares{});
+}
+
+// Only the exact text "FileSystem" takes the file path; a command is refused only when its
+// prepared text begins with the refusal's word, not when it merely holds it.
+TEST_F(Memoria, OnlyTheExactFileSystemTakesTheFilePathAndACommandHoldingErroRuns) {
+  auto& servico = Servico();
+  Banco({{"488", N200()}});
+  struct Caso {
+    std::string tipo, execute, caminho;
+  };
+  const Caso casos[] = {
+      {"filesystem", "SELECT ID, NUMERO, XML# FROM NFE ORDER BY ID", "preparando para gerar dados em memória"},
+      {" FileSystem", "SELECT ID, NUMERO, XML# FROM NFE ORDER BY ID", "preparando para gerar dados em memória"},
+      {"FileSystem ", "SELECT ID, NUMERO, XML# FROM NFE ORDER BY ID", "preparando para gerar dados em memória"},
+      {"FileSystem", "SELECT ID, NUMERO, XML# FROM NFE ORDER BY ID", "Preparando gravação dos arquivos"},
+      {"", "SELECT ID, NUMERO, XML# FROM NFE WHERE 'ERRO' <> 'x' ORDER BY ID", "preparando para gerar dados em memória"},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE("[" + c.tipo + "] " + c.execute);
+    std::filesystem::remove_all(pasta / "Work");
+    std::filesystem::create_directories(pasta / "saida");
+    Job j = NovoJob(servico.Url());
+    j.tipo = c.tipo;
+    j.execute = c.execute;
+    j.destino = pasta / "saida";
+    j.mascara = "@ID@.xml";
+    const auto r = Rodar(EscreverJob(j));
+    EXPECT_EQ(r.status, 0);
+    ASSERT_GE(r.linhas.size(), 2u);
+    EXPECT_EQ(r.linhas[1], c.caminho);
+  }
 }
 
 }  // namespace

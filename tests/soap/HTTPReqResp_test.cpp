@@ -1,7 +1,10 @@
 #include "soap/HTTPReqResp.h"
 
 #include <gtest/gtest.h>
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -9,6 +12,7 @@
 #include <vector>
 
 #include "ServicoCompartilhado.h"
+#include "comum/Limites.h"
 #include "platform/Sinais.h"
 #include "soap/aakonline.h"
 
@@ -185,6 +189,52 @@ TEST(HTTPReqResp, AConnectionThatDiesAfterTheRequestIsNeverPostedAgain) {
   for (const auto& r : servico.Requisicoes()) corpos.push_back(r.corpo);
   EXPECT_EQ(corpos, (std::vector<std::string>{"<x n=\"1\"/>", "<x n=\"2\"/>", "<x n=\"3\"/>"}));
   EXPECT_EQ(servico.Estado().conexoes, 2);
+}
+
+// A server whose queue of new connections is full never completes another one: connecting ends
+// at its own limit, long before the limit of the whole exchange.
+TEST(HTTPReqResp, ConnectingEndsAtItsLimit) {
+  const int escuta = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  ASSERT_GE(escuta, 0);
+  sockaddr_in endereco{};
+  endereco.sin_family = AF_INET;
+  endereco.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t tamanho = sizeof endereco;
+  ASSERT_EQ(bind(escuta, reinterpret_cast<sockaddr*>(&endereco), sizeof endereco), 0);
+  ASSERT_EQ(listen(escuta, 0), 0);
+  ASSERT_EQ(getsockname(escuta, reinterpret_cast<sockaddr*>(&endereco), &tamanho), 0);
+  std::vector<int> cheios;  // connections that fill the queue; the server never accepts them
+  for (int i = 0; i < 4; ++i) {
+    cheios.push_back(socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+    connect(cheios.back(), reinterpret_cast<sockaddr*>(&endereco), sizeof endereco);
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  THTTPReqResp http;
+  http.SetURL("http://127.0.0.1:" + std::to_string(ntohs(endereco.sin_port)) + "/aakonline");
+  http.SetLimites(std::chrono::milliseconds(500), std::chrono::seconds(60), std::chrono::seconds(20));
+  const auto inicio = std::chrono::steady_clock::now();
+  const std::string falha = Falha(http);
+  EXPECT_LT(std::chrono::steady_clock::now() - inicio, std::chrono::seconds(5)) << falha;
+  EXPECT_NE(falha.find("onnect"), std::string::npos) << falha;
+  for (int c : cheios) close(c);
+  close(escuta);
+}
+
+// A kept-alive connection is reused only while it has been idle for less than its limit.
+TEST(HTTPReqResp, AConnectionIdleForLongerThanItsLimitIsNotReused) {
+  auto& servico = Servico();
+  kiv::Limites limites;
+  limites.idadeConexao = std::chrono::seconds(1);
+  kiv::DefinirLimites(limites);
+  THTTPReqResp http;
+  kiv::DefinirLimites({});
+  http.SetURL(servico.Url());
+  http.Executar("<x/>");
+  http.Executar("<x/>");
+  EXPECT_EQ(servico.Estado().conexoes, 1) << "a fresh connection was not reused";
+  std::this_thread::sleep_for(std::chrono::milliseconds(2100));
+  http.Executar("<x/>");
+  EXPECT_EQ(servico.Estado().conexoes, 2) << "a connection idle past its limit was reused";
 }
 
 // During a run, one stop signal lets the exchange in flight finish; a second one ends it at once.
