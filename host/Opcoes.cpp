@@ -89,6 +89,8 @@ Opcoes LerOpcoes(const std::vector<std::string>& argumentos) {
       definirModo(Modo::Pendentes, nome);
     } else if (nome == "--data") {
       o.data = Data(comValor("a day (AAAA-MM-DD)"));
+    } else if (nome == "--metricas") {
+      o.metricas = comValor("a file");
     } else if (nome == "--quiet" || nome == "-q") {
       semValor();
       o.quieto = true;
@@ -100,6 +102,7 @@ Opcoes LerOpcoes(const std::vector<std::string>& argumentos) {
   }
   if (o.modo != Modo::Config && o.job.empty()) throw ErroUso("no job file given");
   if (!o.data.empty() && o.modo != Modo::Pendentes) throw ErroUso("--data is taken with --pendentes only");
+  if (!o.metricas.empty() && o.modo != Modo::Executar) throw ErroUso("--metricas is taken with a run only");
   if (o.modo == Modo::Config && !o.job.empty())
     throw ErroUso("a job file is not taken with this mode: " + o.job);
   return o;

@@ -19,7 +19,8 @@ struct Opcoes {
   std::string biblioteca;  // "" for the default beside the program
   std::string job;
   bool quieto = false;
-  std::string data;  // --data as YYYYMMDD ("" for today)
+  std::string data;      // --data as YYYYMMDD ("" for today)
+  std::string metricas;  // --metricas: the metrics file written after the run ("" for none)
 };
 
 // Reads the arguments after the program's name. "--" ends the options; an option that takes a

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "LeituraLog.h"
+#include "Metricas.h"
 #include "Opcoes.h"
 #include "PastaTravas.h"
 #include "Pendentes.h"
@@ -31,7 +32,7 @@ using FnExecuta = void (*)(char**, const char*);
 
 void Uso() {
   std::printf(
-      "Usage: kivxmlvw [--biblioteca PATH] [--quiet] [--] JOB.xml\n"
+      "Usage: kivxmlvw [--biblioteca PATH] [--quiet] [--metricas FILE] [--] JOB.xml\n"
       "       kivxmlvw [--biblioteca PATH] --config\n"
       "       kivxmlvw --pendentes [--data AAAA-MM-DD] JOB.xml\n"
       "       kivxmlvw --help | --version\n"
@@ -41,6 +42,8 @@ void Uso() {
       "  --biblioteca PATH  load the package from PATH instead of ../lib/libKIVXmlVW.so\n"
       "                     beside this program (also --biblioteca=PATH)\n"
       "  --quiet, -q        write only the summary, not the log\n"
+      "  --metricas FILE    after the run, write its counts, duration and status to FILE in the\n"
+      "                     Prometheus text format (replaced whole, labelled by the job's name)\n"
       "  --config           print the package's parameter descriptor\n"
       "  --pendentes        list the day's deliveries of JOB.xml that were refused or failed and\n"
       "                     are not in the day's register, each with its last reason\n"
@@ -129,6 +132,13 @@ int ExecutarJob(Pacote& pacote, const Opcoes& opcoes) {
   if (!registro.empty()) {
     try {
       AnotarPendentes(ArquivoPendentes(registro), resumo.pendencias, HoraIso(std::chrono::system_clock::now()));
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "<3>kivxmlvw: %s\n", e.what());
+    }
+  }
+  if (!opcoes.metricas.empty()) {
+    try {
+      GravarMetricas(opcoes.metricas, resumo, opcoes.job, duracao);
     } catch (const std::exception& e) {
       std::fprintf(stderr, "<3>kivxmlvw: %s\n", e.what());
     }
