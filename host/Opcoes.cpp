@@ -87,6 +87,9 @@ Opcoes LerOpcoes(const std::vector<std::string>& argumentos) {
     } else if (nome == "--pendentes") {
       semValor();
       definirModo(Modo::Pendentes, nome);
+    } else if (nome == "--verificar" || nome == "--check") {
+      semValor();
+      definirModo(Modo::Verificar, nome);
     } else if (nome == "--data") {
       o.data = Data(comValor("a day (AAAA-MM-DD)"));
     } else if (nome == "--metricas") {

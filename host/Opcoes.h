@@ -12,7 +12,7 @@ class ErroUso : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-enum class Modo { Executar, Config, Pendentes, Ajuda, Versao };
+enum class Modo { Executar, Config, Pendentes, Verificar, Ajuda, Versao };
 
 struct Opcoes {
   Modo modo = Modo::Executar;

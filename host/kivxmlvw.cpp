@@ -17,6 +17,7 @@
 #include "PastaTravas.h"
 #include "Pendentes.h"
 #include "Resumo.h"
+#include "Verificacao.h"
 #include "platform/Biblioteca.h"
 #include "platform/Sinais.h"
 
@@ -35,6 +36,7 @@ void Uso() {
       "Usage: kivxmlvw [--biblioteca PATH] [--quiet] [--metricas FILE] [--] JOB.xml\n"
       "       kivxmlvw [--biblioteca PATH] --config\n"
       "       kivxmlvw --pendentes [--data AAAA-MM-DD] JOB.xml\n"
+      "       kivxmlvw --verificar JOB.xml\n"
       "       kivxmlvw --help | --version\n"
       "\n"
       "Runs the KIVXmlVW job described by JOB.xml, writes its log to standard output and a\n"
@@ -48,6 +50,10 @@ void Uso() {
       "  --pendentes        list the day's deliveries of JOB.xml that were refused or failed and\n"
       "                     are not in the day's register, each with its last reason\n"
       "  --data AAAA-MM-DD  the day --pendentes lists (default: today)\n"
+      "  --verificar, --check\n"
+      "                     check JOB.xml without delivering: its elements, the database, the\n"
+      "                     command and its rows, and a GET of the service's address; exits 0 when\n"
+      "                     all is well, 1 for the job file, database or command, 4 for the service\n"
       "  --                 ends the options: what follows is the job file\n"
       "\n"
       "Exit status:\n"
@@ -202,6 +208,9 @@ int main(int argc, char** argv) {
         return 0;
       case Modo::Pendentes:
         return ListarPendentes(opcoes);
+      case Modo::Verificar:
+        DefinirPastaDeTravas();
+        return VerificarJob(opcoes.job, stdout);
       default:
         return ComPacote(opcoes);
     }
