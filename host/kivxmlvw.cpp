@@ -84,19 +84,15 @@ std::string Registro(const std::string& job, const ResumoExecucao& r) {
 }
 
 // The package's three entry points, loaded from its library.
-class Pacote {
- public:
+struct Pacote {
   explicit Pacote(const std::string& caminho)
-      : biblioteca_(caminho),
-        kiv(reinterpret_cast<FnKiv>(biblioteca_.Simbolo("Kiv"))),
-        config(reinterpret_cast<FnConfig>(biblioteca_.Simbolo("Config"))),
-        executa(reinterpret_cast<FnExecuta>(biblioteca_.Simbolo("Executa"))) {}
+      : biblioteca(caminho),
+        kiv(reinterpret_cast<FnKiv>(biblioteca.Simbolo("Kiv"))),
+        config(reinterpret_cast<FnConfig>(biblioteca.Simbolo("Config"))),
+        executa(reinterpret_cast<FnExecuta>(biblioteca.Simbolo("Executa"))) {}
   bool Valido() const { return kiv && config && executa && kiv(); }
 
- private:
-  kiv::plataforma::Biblioteca biblioteca_;  // first: the entry points live as long as it does
-
- public:
+  const kiv::plataforma::Biblioteca biblioteca;  // first: the entry points live as long as it does
   const FnKiv kiv;
   const FnConfig config;
   const FnExecuta executa;
