@@ -28,8 +28,12 @@ constexpr string_view kDadosXml = "---- Dados do xml ----";
 constexpr string_view kFimDados = "---- fim dados xml----";
 constexpr string_view kTipoE = "      NFE tipo E: ";
 constexpr string_view kTipoC = "      NFE tipo C: ";
+constexpr string_view kEnviando = "Enviando Nfe: ";
+constexpr string_view kChave = "      Chave: ";
 constexpr string_view kEnvio = "Nfe ENVIO: ";
 constexpr string_view kCodigo = " - Transmissão SOAP: Cod.[";
+// A reason kept for the pending list: long enough for any message of the service, on one line.
+constexpr size_t kTamanhoMotivo = 500;
 // Failures of one row, file or delivery: the run goes on.
 constexpr string_view kErroTransmissao = "Erro ao executar transmissão SOAP: ";
 constexpr string_view kErroLeitura = "Erro ao ler NFe - ";
@@ -96,8 +100,11 @@ class Leitor {
     while (p < fim_) p = Entrada(p);
     FecharLinha();
 
+    const long respostas = r_.entreguesNFe + r_.entreguesCancelamento + r_.recusadas;
     if (!r_.parada.empty() || !r_.emoldurado)
       r_.status = kStatusInterrompida;
+    else if (r_.falhasTransmissao > 0 && respostas == 0)
+      r_.status = kStatusSemServico;
     else if (r_.recusadas > 0 || r_.falhas > 0)
       r_.status = kStatusComFalhas;
   }
@@ -116,6 +123,7 @@ class Leitor {
     int envios = 0;          // in-memory path: deliveries made for it
     std::deque<char> tipos;  // in-memory path: the kinds of its deliveries still to come
     string_view nomeE, nomeC;
+    string_view chave;       // its diagnostic block's key
     int listados = 0;        // file path: files its "Entrou teste" line listed
   };
 
@@ -140,8 +148,11 @@ class Leitor {
       return Documento(l, proxima, kArquivoCarregado, documento);
     }
     if (Comeca(l, kEnvio)) {
-      Resposta(l);
-      return FimDaResposta(l, proxima);
+      const size_t fim = FimDaResposta(l, proxima);
+      string_view entrada = log_.substr(p, fim - p);
+      if (entrada.size() >= 2 && entrada.substr(entrada.size() - 2) == "\r\n") entrada.remove_suffix(2);
+      Resposta(entrada);
+      return fim;
     }
     LinhaSimples(l);
     return proxima;
@@ -200,14 +211,21 @@ class Leitor {
     return p;
   }
 
+  // A "Nfe ENVIO" entry, every line of it.
   void Resposta(string_view l) {
     const char tipo = TipoDoEnvio();
     const size_t c = l.find(kCodigo);
     const size_t f = c == npos ? npos : l.find(']', c + kCodigo.size());
     const bool aceita = f != npos && l.substr(c + kCodigo.size(), f - c - kCodigo.size()) == "100";
-    if (!aceita)
+    const string_view chave = c != npos ? l.substr(kEnvio.size(), c - kEnvio.size()) : chaveEnvio_;
+    chaveEnvio_ = {};
+    if (!aceita) {
       ++r_.recusadas;
-    else if (tipo == 'C')
+      if (r_.primeiraFalha.empty()) r_.primeiraFalha = std::string(l);
+      // The reason from "Cod.[" on; without the usual form, the whole entry.
+      const string_view motivo = c == npos ? l : l.substr(c + kCodigo.size() - string_view("Cod.[").size());
+      r_.pendencias.push_back({std::string(chave), tipo, true, TextoCurto(motivo, kTamanhoMotivo)});
+    } else if (tipo == 'C')
       ++r_.entreguesCancelamento;
     else
       ++r_.entreguesNFe;
@@ -244,6 +262,10 @@ class Leitor {
       }
     } else if (Comeca(l, kBanco)) {
       if (fase_ == Fase::Memoria) linha_.informix = l.substr(kBanco.size()) == "INFORMIX";
+    } else if (Comeca(l, kEnviando)) {
+      chaveEnvio_ = l.substr(kEnviando.size());
+    } else if (Comeca(l, kChave)) {
+      linha_.chave = l.substr(kChave.size());
     } else if (Comeca(l, kTipoE)) {
       linha_.comBloco = true;
       linha_.registradaE = l.substr(kTipoE.size()) == "True";
@@ -266,9 +288,18 @@ class Leitor {
   }
 
   void Erro(string_view l) {
+    const bool falha = Comeca(l, kErroTransmissao) || Comeca(l, kErroLeitura) || Comeca(l, kErroEnvio) ||
+                       Comeca(l, kErroArquivo);
+    if (falha && r_.primeiraFalha.empty()) r_.primeiraFalha = std::string(l);
     if (Comeca(l, kErroTransmissao)) {
       ++r_.falhas;
-      if (fase_ == Fase::Memoria) TipoDoEnvio();
+      ++r_.falhasTransmissao;
+      if (r_.primeiraFalhaTransmissao.empty()) r_.primeiraFalhaTransmissao = std::string(l);
+      const char tipo = fase_ == Fase::Memoria ? TipoDoEnvio() : tipoArquivo_;
+      // A delivery that failed before its "Enviando Nfe: " line is known by its row's key.
+      const string_view chave = !chaveEnvio_.empty() ? chaveEnvio_ : fase_ == Fase::Memoria ? linha_.chave : string_view();
+      chaveEnvio_ = {};
+      r_.pendencias.push_back({std::string(chave), tipo, false, TextoCurto(l.substr(kErroTransmissao.size()), kTamanhoMotivo)});
     } else if (Comeca(l, kErroLeitura)) {
       ++r_.falhas;
       FecharLinha();
@@ -325,6 +356,7 @@ class Leitor {
   std::vector<char> arquivos_;  // the kinds of the listed files, in the order they are sent
   size_t proximoArquivo_ = 0;
   char tipoArquivo_ = 'E';
+  string_view chaveEnvio_;  // the key of the delivery under way, from its "Enviando Nfe: " line
 };
 
 }  // namespace
@@ -352,6 +384,16 @@ std::string TextoCurto(string_view texto, size_t caracteres) {
     r += ch;
   }
   return r;
+}
+
+const std::string& Motivo(const ResumoExecucao& r) {
+  static const std::string nenhum;
+  switch (r.status) {
+    case kStatusInterrompida: return r.parada;
+    case kStatusSemServico: return r.primeiraFalhaTransmissao;
+    case kStatusComFalhas: return r.primeiraFalha;
+    default: return nenhum;
+  }
 }
 
 ResumoExecucao LerLog(std::string_view log) {

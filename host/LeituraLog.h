@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace kiv::hospedeiro {
 
@@ -14,6 +15,15 @@ inline constexpr int kStatusConcluida = 0;    // every delivery attempted was ac
 inline constexpr int kStatusInterrompida = 1; // the run stopped at an "Erro" line of its own
 inline constexpr int kStatusUso = 2;          // usage error, or the package cannot be loaded
 inline constexpr int kStatusComFalhas = 3;    // completed, but a delivery was refused or failed
+inline constexpr int kStatusSemServico = 4;   // completed, deliveries attempted, none reached the service
+
+// A delivery that did not go: refused by the service or failed on the way.
+struct Pendencia {
+  std::string chave;   // the access key of its "Enviando Nfe: " line ("" when it failed before that line)
+  char tipo = 'E';     // the kind it went as: 'E' invoice, 'C' cancellation
+  bool recusada = false;  // the service answered with a code other than "100"
+  std::string motivo;  // the answer from "Cod.[" on, or the failure's message, on one line
+};
 
 struct ResumoExecucao {
   int status = kStatusConcluida;
@@ -27,7 +37,15 @@ struct ResumoExecucao {
   long jaEnviadas = 0;             // deliveries a row would make that the register already held
   long recusadas = 0;              // answers with a code other than "100"
   long falhas = 0;                 // rows, files and deliveries that failed with their error line
+  long falhasTransmissao = 0;      // deliveries that failed with no answer ("Erro ao executar transmissão SOAP: ")
+  std::string primeiraFalha;       // the first refusal or failure line ("" when none)
+  std::string primeiraFalhaTransmissao;  // the first delivery failure line with no answer
+  std::vector<Pendencia> pendencias;     // every refusal and failed delivery, in order
 };
+
+// The reason the summary names: the line that stopped the run (status 1), the first delivery
+// failure (status 4) or the first refusal or failure (status 3); "" otherwise.
+const std::string& Motivo(const ResumoExecucao& r);
 
 // The first `caracteres` characters of a text, every run of line breaks, blanks and control
 // characters one blank, none at either end.

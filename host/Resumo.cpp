@@ -57,8 +57,8 @@ std::string LinhaResumo(const ResumoExecucao& r, std::string_view registro, std:
                       " refused, " + std::to_string(r.falhas) + " failed; ";
   linha += registro.empty() ? std::string("register not opened") : "register " + std::string(registro);
   linha += "; " + Duracao(duracao) + "; exit status " + std::to_string(r.status);
-  if (!r.parada.empty())
-    linha += " (" + TextoCurto(r.parada, 200) + ")";
+  if (const std::string& motivo = Motivo(r); !motivo.empty())
+    linha += " (" + TextoCurto(motivo, 200) + ")";
   else if (!r.emoldurado)
     linha += " (the log has no end line)";
   return linha;

@@ -16,7 +16,8 @@ std::string ArquivoRegistro(std::string_view job, std::string_view aaaammdd);
 std::string DiaSeguinte(std::string_view aaaammdd);
 
 // The summary: the counts, the register file ("" when the run never opened it), the duration and
-// the exit status, with the line that stopped the run, if one did.
+// the exit status, with the reason of a status other than 0: the line that stopped the run, or
+// the first refusal or failed delivery.
 std::string LinhaResumo(const ResumoExecucao& r, std::string_view registro, std::chrono::milliseconds duracao);
 
 }  // namespace kiv::hospedeiro

@@ -2,15 +2,22 @@
 // one-line summary, and exits with a status the scheduler can act on.
 #include <chrono>
 #include <clocale>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <vector>
 
 #include "LeituraLog.h"
+#include "Metricas.h"
+#include "Opcoes.h"
+#include "PastaTravas.h"
+#include "Pendentes.h"
 #include "Resumo.h"
+#include "Verificacao.h"
 #include "platform/Biblioteca.h"
 #include "platform/Sinais.h"
 
@@ -24,25 +31,39 @@ using FnKiv = bool (*)();
 using FnConfig = void (*)(char**);
 using FnExecuta = void (*)(char**, const char*);
 
-void Uso(std::FILE* saida) {
-  std::fprintf(saida,
-               "Usage: kivxmlvw [--biblioteca PATH] [--quiet] JOB.xml\n"
-               "       kivxmlvw [--biblioteca PATH] --config\n"
-               "       kivxmlvw --help | --version\n"
-               "\n"
-               "Runs the KIVXmlVW job described by JOB.xml, writes its log to standard output and a\n"
-               "one-line summary to standard error.\n"
-               "  --biblioteca PATH  load the package from PATH instead of ../lib/libKIVXmlVW.so\n"
-               "                     beside this program\n"
-               "  --quiet, -q        write only the summary, not the log\n"
-               "  --config           print the package's parameter descriptor\n"
-               "\n"
-               "Exit status:\n"
-               "  0  the run completed and every delivery it attempted was accepted (or none was due)\n"
-               "  1  the run stopped at a line beginning \"Erro\" (configuration, connection, command,\n"
-               "     selection, register, interruption)\n"
-               "  2  usage error, or the package cannot be loaded\n"
-               "  3  the run completed, but at least one delivery was refused or failed\n");
+void Uso() {
+  std::printf(
+      "Usage: kivxmlvw [--biblioteca PATH] [--quiet] [--metricas FILE] [--] JOB.xml\n"
+      "       kivxmlvw [--biblioteca PATH] --config\n"
+      "       kivxmlvw --pendentes [--data AAAA-MM-DD] JOB.xml\n"
+      "       kivxmlvw --verificar JOB.xml\n"
+      "       kivxmlvw --help | --version\n"
+      "\n"
+      "Runs the KIVXmlVW job described by JOB.xml, writes its log to standard output and a\n"
+      "one-line summary to standard error.\n"
+      "  --biblioteca PATH  load the package from PATH instead of ../lib/libKIVXmlVW.so\n"
+      "                     beside this program (also --biblioteca=PATH)\n"
+      "  --quiet, -q        write only the summary, not the log\n"
+      "  --metricas FILE    after the run, write its counts, duration and status to FILE in the\n"
+      "                     Prometheus text format (replaced whole, labelled by the job's name)\n"
+      "  --config           print the package's parameter descriptor\n"
+      "  --pendentes        list the day's deliveries of JOB.xml that were refused or failed and\n"
+      "                     are not in the day's register, each with its last reason\n"
+      "  --data AAAA-MM-DD  the day --pendentes lists (default: today)\n"
+      "  --verificar, --check\n"
+      "                     check JOB.xml without delivering: its elements, the database, the\n"
+      "                     command and its rows, and a GET of the service's address; exits 0 when\n"
+      "                     all is well, 1 for the job file, database or command, 4 for the service\n"
+      "  --                 ends the options: what follows is the job file\n"
+      "\n"
+      "Exit status:\n"
+      "  0  the run completed and every delivery it attempted was accepted (or none was due)\n"
+      "  1  the run stopped at a line beginning \"Erro\" (configuration, connection, command,\n"
+      "     selection, register, interruption)\n"
+      "  2  usage error, or the package cannot be loaded\n"
+      "  3  the run completed, but at least one delivery was refused or failed\n"
+      "  4  the run completed, but no delivery reached the service (every one it attempted\n"
+      "     failed on the way: connection, name resolution, time-out, TLS, HTTP error status)\n");
 }
 
 int Falha(const std::string& mensagem) {
@@ -62,83 +83,133 @@ std::string Registro(const std::string& job, const ResumoExecucao& r) {
   return arquivo;
 }
 
+// The package's three entry points, loaded from its library.
+struct Pacote {
+  explicit Pacote(const std::string& caminho)
+      : biblioteca(caminho),
+        kiv(reinterpret_cast<FnKiv>(biblioteca.Simbolo("Kiv"))),
+        config(reinterpret_cast<FnConfig>(biblioteca.Simbolo("Config"))),
+        executa(reinterpret_cast<FnExecuta>(biblioteca.Simbolo("Executa"))) {}
+  bool Valido() const { return kiv && config && executa && kiv(); }
+
+  const kiv::plataforma::Biblioteca biblioteca;  // first: the entry points live as long as it does
+  const FnKiv kiv;
+  const FnConfig config;
+  const FnExecuta executa;
+};
+
+// --config: the package's parameter descriptor.
+int MostrarConfig(Pacote& pacote) {
+  char* texto = nullptr;
+  pacote.config(&texto);
+  std::printf("%s\n", texto ? texto : "");
+  std::free(texto);
+  return 0;
+}
+
+// The default: runs the job, writes its log and the summary; the status follows the log.
+int ExecutarJob(Pacote& pacote, const Opcoes& opcoes) {
+  if (const int sinal = kiv::plataforma::SinaisRetidos::Recebido()) {
+    std::fprintf(stderr, "<3>kivxmlvw: stopped by %s before the run started\n", kiv::plataforma::NomeDoSinal(sinal).c_str());
+    return kStatusInterrompida;
+  }
+  char* texto = nullptr;
+  const auto inicio = std::chrono::steady_clock::now();
+  pacote.executa(&texto, opcoes.job.c_str());
+  const auto duracao =
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - inicio);
+  // The log is written from the package's buffer itself: a large run's log is not copied.
+  const std::string_view log = texto ? std::string_view(texto) : std::string_view();
+  if (!opcoes.quieto) {
+    std::fwrite(log.data(), 1, log.size(), stdout);
+    std::fflush(stdout);
+  }
+  const ResumoExecucao resumo = LerLog(log);
+  std::free(texto);
+  const std::string registro = Registro(opcoes.job, resumo);
+  // Under systemd, "<3>" gives the line the journal's error priority (journalctl -p err).
+  const char* prioridade = resumo.status != kStatusConcluida ? "<3>" : "";
+  std::fprintf(stderr, "%s%s\n", prioridade, LinhaResumo(resumo, registro, duracao).c_str());
+  // What did not go is kept beside the register of the day the run used.
+  if (!registro.empty()) {
+    try {
+      AnotarPendentes(ArquivoPendentes(registro), resumo.pendencias, HoraIso(std::chrono::system_clock::now()));
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "<3>kivxmlvw: %s\n", e.what());
+    }
+  }
+  if (!opcoes.metricas.empty()) {
+    try {
+      GravarMetricas(opcoes.metricas, resumo, opcoes.job, duracao);
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "<3>kivxmlvw: %s\n", e.what());
+    }
+  }
+  return resumo.status;
+}
+
+// --pendentes: the day's deliveries still pending, one line each: key, kind, last time, last reason.
+int ListarPendentes(const Opcoes& opcoes) {
+  std::string dia = opcoes.data;
+  if (dia.empty()) {
+    const std::time_t agora = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&agora, &local);
+    char texto[16];
+    std::strftime(texto, sizeof texto, "%Y%m%d", &local);
+    dia = texto;
+  }
+  const std::string registro = ArquivoRegistro(opcoes.job, dia);
+  try {
+    for (const auto& p : PendentesDoDia(ArquivoPendentes(registro), registro))
+      std::printf("%s %s %s %s\n", p.chave.c_str(), p.tipo.c_str(), p.hora.c_str(), p.motivo.c_str());
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "kivxmlvw: %s\n", e.what());
+    return kStatusInterrompida;
+  }
+  return 0;
+}
+
+// The modes that run the package: loads it first.
+int ComPacote(const Opcoes& opcoes) {
+  std::string biblioteca = opcoes.biblioteca;
+  if (biblioteca.empty()) biblioteca = kiv::plataforma::PastaDoExecutavel() + "/../lib/libKIVXmlVW.so";
+  // The embedded engine reads its lock folder when the package first opens a database.
+  DefinirPastaDeTravas();
+  // A stop signal outside the run must not end the program before the log is out; one that
+  // arrives before the run starts keeps it from starting.
+  const kiv::plataforma::SinaisRetidos retidos;
+  Pacote pacote(biblioteca);
+  if (!pacote.Valido()) return Falha(biblioteca + " is not a KIVXmlVW package");
+  return opcoes.modo == Modo::Config ? MostrarConfig(pacote) : ExecutarJob(pacote, opcoes);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   std::setlocale(LC_ALL, "");
-
-  std::string biblioteca;
-  std::string job;
-  bool config = false;
-  bool quieto = false;
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view arg = argv[i];
-    if (arg == "--help" || arg == "-h") {
-      Uso(stdout);
-      return 0;
-    }
-    if (arg == "--version") {
-      std::printf("kivxmlvw %s\n", kVersao);
-      return 0;
-    }
-    if (arg == "--config") {
-      config = true;
-    } else if (arg == "--quiet" || arg == "-q") {
-      quieto = true;
-    } else if (arg == "--biblioteca") {
-      if (++i >= argc) return Falha("--biblioteca needs a path");
-      biblioteca = argv[i];
-    } else if (arg.size() > 1 && arg[0] == '-') {
-      Uso(stderr);
-      return Falha("unknown option " + std::string(arg));
-    } else if (job.empty()) {
-      job = arg;
-    } else {
-      Uso(stderr);
-      return Falha("only one job file may be given");
-    }
-  }
-  if (!config && job.empty()) {
-    Uso(stderr);
-    return Falha("no job file given");
-  }
-  if (biblioteca.empty()) biblioteca = kiv::plataforma::PastaDoExecutavel() + "/../lib/libKIVXmlVW.so";
-
   try {
-    // A stop signal outside the run must not end the program before the log is out; one that
-    // arrives before the run starts keeps it from starting.
-    const kiv::plataforma::SinaisRetidos retidos;
-    kiv::plataforma::Biblioteca pacote(biblioteca);
-    auto kiv = reinterpret_cast<FnKiv>(pacote.Simbolo("Kiv"));
-    auto cfg = reinterpret_cast<FnConfig>(pacote.Simbolo("Config"));
-    auto executa = reinterpret_cast<FnExecuta>(pacote.Simbolo("Executa"));
-    if (!kiv || !cfg || !executa || !kiv()) return Falha(biblioteca + " is not a KIVXmlVW package");
-
-    char* texto = nullptr;
-    if (config) {
-      cfg(&texto);
-      std::printf("%s\n", texto ? texto : "");
-      std::free(texto);
-      return 0;
+    Opcoes opcoes;
+    try {
+      opcoes = LerOpcoes(std::vector<std::string>(argv + 1, argv + argc));
+    } catch (const ErroUso& e) {
+      return Falha(std::string(e.what()) + "; see kivxmlvw --help");
     }
-    if (const int sinal = kiv::plataforma::SinaisRetidos::Recebido()) {
-      std::fprintf(stderr, "kivxmlvw: stopped by %s before the run started\n", kiv::plataforma::NomeDoSinal(sinal).c_str());
-      return 1;
+    switch (opcoes.modo) {
+      case Modo::Ajuda:
+        Uso();
+        return 0;
+      case Modo::Versao:
+        std::printf("kivxmlvw %s\n", kVersao);
+        return 0;
+      case Modo::Pendentes:
+        return ListarPendentes(opcoes);
+      case Modo::Verificar:
+        DefinirPastaDeTravas();
+        return VerificarJob(opcoes.job, stdout);
+      default:
+        return ComPacote(opcoes);
     }
-    const auto inicio = std::chrono::steady_clock::now();
-    executa(&texto, job.c_str());
-    const auto duracao =
-        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - inicio);
-    // The log is written from the package's buffer itself: a large run's log is not copied.
-    const std::string_view log = texto ? std::string_view(texto) : std::string_view();
-    if (!quieto) {
-      std::fwrite(log.data(), 1, log.size(), stdout);
-      std::fflush(stdout);
-    }
-    const ResumoExecucao resumo = LerLog(log);
-    std::free(texto);
-    std::fprintf(stderr, "%s\n", LinhaResumo(resumo, Registro(job, resumo), duracao).c_str());
-    return resumo.status;
   } catch (const std::exception& e) {
     return Falha(e.what());
   }

@@ -55,26 +55,26 @@ std::string SemSenhas(std::string linha) {
   return linha;
 }
 
-// "reason CR LF Line: N CR LF first 40 characters of that source line"; `emSenha`: the error
-// arose inside a password element, so a line without its start tag is password text.
+// "reason CR LF Line: N CR LF first 40 characters of that source line"; the reason alone when
+// no source line is at fault (a file that cannot be read at all). `emSenha`: the error arose
+// inside a password element, so a line without its start tag is password text.
 std::string MensagemDoLeitor(const std::string& motivo, int linha, const std::string& fonte, bool emSenha = false) {
+  if (linha < 1) return motivo;
   std::string trecho;
-  if (linha >= 1) {
-    size_t inicio = 0;
-    for (int i = 1; i < linha && inicio != std::string::npos; ++i) {
-      inicio = fonte.find('\n', inicio);
-      if (inicio != std::string::npos) ++inicio;
-    }
-    if (inicio != std::string::npos) {
-      size_t fim = fonte.find_first_of("\r\n", inicio);
-      if (fim == std::string::npos) fim = fonte.size();
-      const std::string original = fonte.substr(inicio, fim - inicio);
-      std::string visivel = SemSenhas(original);
-      if (emSenha && visivel == original) visivel = "***";
-      trecho = Copia(visivel, 1, 40);
-    }
+  size_t inicio = 0;
+  for (int i = 1; i < linha && inicio != std::string::npos; ++i) {
+    inicio = fonte.find('\n', inicio);
+    if (inicio != std::string::npos) ++inicio;
   }
-  return motivo + "\r\nLine: " + std::to_string(linha < 0 ? 0 : linha) + "\r\n" + trecho;
+  if (inicio != std::string::npos) {
+    size_t fim = fonte.find_first_of("\r\n", inicio);
+    if (fim == std::string::npos) fim = fonte.size();
+    const std::string original = fonte.substr(inicio, fim - inicio);
+    std::string visivel = SemSenhas(original);
+    if (emSenha && visivel == original) visivel = "***";
+    trecho = Copia(visivel, 1, 40);
+  }
+  return motivo + "\r\nLine: " + std::to_string(linha) + "\r\n" + trecho;
 }
 
 std::string LerArquivoConfiguracao(const std::string& caminho) {

@@ -46,6 +46,8 @@ TEST_F(Administrador, EachAnswerOfTheServiceGivesItsStatusSummaryAndReason) {
   Banco({{"30", comErro}, {"46320", N400ComEvento()}});
 
   const std::string nao = "Nfe não enviada - ";
+  const std::string falhas =
+      "2 selected, 0 delivered as invoices, 0 as cancellations, 0 already sent today (skipped), 0 refused, 3 failed; ";
   const std::string recusadas = "2 selected, 0 delivered as invoices, 0 as cancellations, 0 already sent today (skipped), "
                                 "3 refused, 0 failed; ";
   const struct Caso {
@@ -55,22 +57,28 @@ TEST_F(Administrador, EachAnswerOfTheServiceGivesItsStatusSummaryAndReason) {
     int status;
     std::string contagem;
     std::string desfecho;  // the end of each delivery's last line
+    std::string motivo;    // how the summary's reason begins ("" for none)
   } casos[] = {
       {"accepted", Comportamento::Modo("aceitar"), false, 0,
        "2 selected, 2 delivered as invoices, 1 as cancellations, 0 already sent today (skipped), 0 refused, 0 failed; ",
-       "Cod.[100] - Desc.[Lote recebido com sucesso]"},
+       "Cod.[100] - Desc.[Lote recebido com sucesso]", ""},
       {"rejected", Comportamento::Modo("rejeitar"), false, 3, recusadas,
-       "Cod.[215] - Desc.[" + nao + "Rejeição: falha no schema XML]"},
+       "Cod.[215] - Desc.[" + nao + "Rejeição: falha no schema XML]", "Nfe ENVIO: " + K310 + " - Transmissão SOAP: Cod.[215]"},
       {"500 with a SOAP 1.2 fault", Comportamento::Modo("falha500"), false, 3, recusadas,
-       "Cod.[] - Desc.[" + nao + "Erro interno do servidor]"},
+       "Cod.[] - Desc.[" + nao + "Erro interno do servidor]", "Nfe ENVIO: " + K310 + " - Transmissão SOAP: Cod.[]"},
       {"500 with a SOAP 1.1 fault", Comportamento::Modo("falha500soap11"), false, 3, recusadas,
-       "Cod.[] - Desc.[" + nao + "Server was unable to process request. ---> Object reference not set.]"},
+       "Cod.[] - Desc.[" + nao + "Server was unable to process request. ---> Object reference not set.]",
+       "Nfe ENVIO: " + K310},
       {"500 with an HTML page", Comportamento::Modo("html500"), false, 3, recusadas,
-       "Cod.[] - Desc.[" + nao + "Serviço indisponível]"},
-      {"gzip not asked for", Comportamento::Modo("gzip"), false, 3, recusadas, "Cod.[] - Desc.[" + nao + "]"},
-      {"connection refused", Comportamento::Modo("aceitar"), true, 3,
-       "2 selected, 0 delivered as invoices, 0 as cancellations, 0 already sent today (skipped), 0 refused, 3 failed; ",
+       "Cod.[] - Desc.[" + nao + "Serviço indisponível]", "Nfe ENVIO: " + K310},
+      {"gzip not asked for", Comportamento::Modo("gzip"), false, 3, recusadas, "Cod.[] - Desc.[" + nao + "]",
+       "Nfe ENVIO: " + K310},
+      // No delivery reached the service: status 4.
+      {"connection refused", Comportamento::Modo("aceitar"), true, 4, falhas,
+       "Erro ao executar transmissão SOAP: Failed to connect to 127.0.0.1 port ",
        "Erro ao executar transmissão SOAP: Failed to connect to 127.0.0.1 port "},
+      {"404 for every document", Comportamento::Modo("404"), false, 4, falhas,
+       "Erro ao executar transmissão SOAP: Not Found (404) - '", "Erro ao executar transmissão SOAP: Not Found (404) - '"},
   };
   for (const auto& c : casos) {
     SCOPED_TRACE(c.nome);
@@ -80,8 +88,13 @@ TEST_F(Administrador, EachAnswerOfTheServiceGivesItsStatusSummaryAndReason) {
     const auto r = Executar(EscreverJob(NovoJob(url)));
 
     EXPECT_EQ(r.status, c.status) << r.resumo;
-    EXPECT_EQ(r.resumo.rfind("kivxmlvw: " + c.contagem + "register " + ArquivoDoRegistro() + "; ", 0), 0u) << r.resumo;
-    EXPECT_NE(r.resumo.find(" s; exit status " + std::to_string(c.status) + "\n"), std::string::npos) << r.resumo;
+    // A status other than 0 goes to the journal as an error ("<3>").
+    const std::string prioridade = c.status == 0 ? "" : "<3>";
+    EXPECT_EQ(r.resumo.rfind(prioridade + "kivxmlvw: " + c.contagem + "register " + ArquivoDoRegistro() + "; ", 0), 0u)
+        << r.resumo;
+    const std::string status = " s; exit status " + std::to_string(c.status);
+    EXPECT_NE(r.resumo.find(c.motivo.empty() ? status + "\n" : status + " (" + c.motivo), std::string::npos) << r.resumo;
+    EXPECT_EQ(r.resumo.find('\n'), r.resumo.size() - 1) << "one line";
     Linhas desfechos;
     for (size_t i = 1; i < r.linhas.size(); ++i)
       if (r.linhas[i - 1].rfind("Url: ", 0) == 0) desfechos.push_back(r.linhas[i]);

@@ -220,10 +220,12 @@ TEST(ConfiguracaoHostil, EachGivesAFramedLogWithOneErroLineAndAFailureStatus) {
     EXPECT_FALSE(r.parado) << "the run hung";
     // A value that only the rows or the deliveries read fails each of them: the run completes,
     // with failures.
+    // A delivery that fails on the way, with no other delivery answered, reached no service.
     const std::string_view erroLinha = caso.erro;
-    const bool naEntrega = erroLinha.rfind("Erro ao executar transmissão SOAP: ", 0) == 0 ||
-                           erroLinha.rfind("Erro ao ler NFe - ", 0) == 0;
-    EXPECT_EQ(r.status, naEntrega ? 3 : 1) << r.log;
+    const bool naTransmissao = erroLinha.rfind("Erro ao executar transmissão SOAP: ", 0) == 0;
+    const bool naEntrega = naTransmissao || erroLinha.rfind("Erro ao ler NFe - ", 0) == 0;
+    const int status = naTransmissao ? 4 : naEntrega ? 3 : 1;
+    EXPECT_EQ(r.status, status) << r.log;
     EXPECT_TRUE(Emoldurado(linhas)) << r.log;
     EXPECT_EQ(ComecandoCom(linhas, "Erro"), 1u) << r.log;
     size_t erro = 0;
@@ -232,9 +234,9 @@ TEST(ConfiguracaoHostil, EachGivesAFramedLogWithOneErroLineAndAFailureStatus) {
       EXPECT_NE(linhas[erro].find(caso.erro), std::string::npos) << linhas[erro];
     }
     // Standard error holds the summary line alone.
-    EXPECT_EQ(r.erro.rfind("kivxmlvw: ", 0), 0u) << r.erro;
+    EXPECT_EQ(r.erro.rfind("<3>kivxmlvw: ", 0), 0u) << r.erro;
     EXPECT_EQ(r.erro.find('\n'), r.erro.size() - 1) << r.erro;
-    EXPECT_NE(r.erro.find(naEntrega ? "; exit status 3\n" : "; exit status 1 (Erro"), std::string::npos) << r.erro;
+    EXPECT_NE(r.erro.find("; exit status " + std::to_string(status) + " (Erro"), std::string::npos) << r.erro;
     EXPECT_EQ(r.log.find(primeiraDoPasswd), std::string::npos) << "the log shows /etc/passwd";
     EXPECT_EQ(r.log.find("root:x:0:0"), std::string::npos) << "the log shows /etc/passwd";
     const long base = caso.cliente ? conectado.picoKb : baseLeitura;

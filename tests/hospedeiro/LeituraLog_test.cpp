@@ -112,13 +112,23 @@ TEST(LeituraLog, StatusAndCountsComeFromTheRunsOwnLines) {
        {3, 1, 0, 1, 0, 0, 1}},
       {"an address refused before the exchange",
        Log(kMemoria + Localizou(1) + Linha(kNfe, false) + Entradas{"Erro ao executar transmissão SOAP: Invalid url 'x'"}),
+       {4, 1, 0, 0, 0, 0, 1}},
+      {"every delivery failed on the way, and a row was unreadable",
+       Log(kMemoria + Localizou(2) + Entradas{"Erro ao ler NFe - Field 'XML' not found"} + Linha(kNfeEvento, false) +
+           Entradas{"Enviando Nfe: K", "Url: u", "Erro ao executar transmissão SOAP: Failed to connect", "Enviando Nfe: K",
+                    "Url: u", "Erro ao executar transmissão SOAP: Not Found (404) - 'u'"}),
+       {4, 2, 0, 0, 0, 0, 3}},
+      {"a refusal is an answer: the service was reached",
+       Log(kMemoria + Localizou(2) + Linha(kNfe, false) + Entradas{"Enviando Nfe: K", "Url: u",
+                                                                    "Erro ao executar transmissão SOAP: timed out"} +
+           Linha(kNfe, false) + Envio("215", nao)),
+       {3, 2, 0, 0, 0, 1, 1}},
+      {"failures of rows alone, no delivery attempted",
+       Log(kMemoria + Localizou(1) + Linha(kNfeEvento, false) + Entradas{"Erro de envio de XML Soap : x"}),
        {3, 1, 0, 0, 0, 0, 1}},
       {"an unreadable row", Log(kMemoria + Localizou(2) + Entradas{"Erro ao ler NFe - Field 'XML' not found"} +
                                  Linha(kNfe, false) + Envio()),
        {3, 2, 1, 0, 0, 0, 1}},
-      {"a row failing after its diagnostics",
-       Log(kMemoria + Localizou(1) + Linha(kNfeEvento, false) + Entradas{"Erro de envio de XML Soap : x"}),
-       {3, 1, 0, 0, 0, 0, 1}},
       // stops
       {"the configuration", Log({"Erro: Ao ler configuração - No such file"}),
        {1, 0, 0, 0, 0, 0, 0, "Erro: Ao ler configuração - No such file", false}},
@@ -159,7 +169,11 @@ TEST(LeituraLog, StatusAndCountsComeFromTheRunsOwnLines) {
       {"files: a listed file gone", Log(arquivos + LinhaArquivo("1", kNfe, false, false) +
                                         Entradas{"Entrou teste 3", "Preparando para enviar arquivos. 1 arquivos a serem enviados",
                                                  "Erro ao executar transmissão SOAP: Cannot open file \"d/e_1\""}),
-       {3, 3, 0, 0, 0, 0, 1}},
+       {4, 3, 0, 0, 0, 0, 1}},
+      {"a stop after deliveries that failed on the way",
+       Log(kMemoria + Localizou(2) + Linha(kNfe, false) +
+           Entradas{"Enviando Nfe: K", "Url: u", "Erro ao executar transmissão SOAP: Failed to connect", sinal}),
+       {1, 2, 0, 0, 0, 0, 1, sinal}},
   };
   for (const auto& c : casos) {
     SCOPED_TRACE(c.nome);
@@ -174,6 +188,66 @@ TEST(LeituraLog, StatusAndCountsComeFromTheRunsOwnLines) {
     EXPECT_EQ(r.parada, c.e.parada);
     EXPECT_EQ(r.registroAberto, c.e.registro);
   }
+}
+
+// What a run left undelivered, for the pending list, and the reason the summary names.
+TEST(LeituraLog, EachRefusalAndFailedDeliveryIsKeptWithItsKeyKindAndReason) {
+  const std::string nao = "Nfe não enviada - ";
+  auto envio = [](const std::string& chave, const std::string& desfecho) {
+    return Entradas{"Enviando Nfe: " + chave, "Url: http://ws/x", desfecho};
+  };
+  auto linhaDe = [](const std::string& doc, const std::string& chave) {
+    Entradas l = Linha(doc, false);
+    l[6] = "      Chave: " + chave;
+    return l;
+  };
+  // In memory: an invoice and its cancellation, the cancellation refused with a message of two
+  // lines; an invoice whose exchange failed; an invoice whose address was refused before its
+  // "Enviando Nfe" line; an unreadable row.
+  const std::string memoria = Log(
+      kMemoria + Localizou(4) + linhaDe(kNfeEvento, "A1") + Envio() +
+      envio("A1", "Nfe ENVIO: A1 - Transmissão SOAP: Cod.[573] - Desc.[" + nao + "Duplicidade\r\nde evento]") +
+      linhaDe(kNfe, "B2") + envio("B2", "Erro ao executar transmissão SOAP: Failed to connect to ws port 80") +
+      linhaDe(kNfe, "C3") + Entradas{"Erro ao executar transmissão SOAP: Invalid url ' x'"} +
+      Entradas{"Erro ao ler NFe - Field 'XML' not found"});
+  ResumoExecucao r = LerLog(memoria);
+  EXPECT_EQ(r.status, 3);
+  ASSERT_EQ(r.pendencias.size(), 3u);
+  EXPECT_EQ(r.pendencias[0].chave, "A1");
+  EXPECT_EQ(r.pendencias[0].tipo, 'C');
+  EXPECT_TRUE(r.pendencias[0].recusada);
+  EXPECT_EQ(r.pendencias[0].motivo, "Cod.[573] - Desc.[" + nao + "Duplicidade de evento]");
+  EXPECT_EQ(r.pendencias[1].chave, "B2");
+  EXPECT_EQ(r.pendencias[1].tipo, 'E');
+  EXPECT_FALSE(r.pendencias[1].recusada);
+  EXPECT_EQ(r.pendencias[1].motivo, "Failed to connect to ws port 80");
+  EXPECT_EQ(r.pendencias[2].chave, "C3");
+  EXPECT_EQ(r.pendencias[2].motivo, "Invalid url ' x'");
+  EXPECT_EQ(kiv::hospedeiro::Motivo(r), "Nfe ENVIO: A1 - Transmissão SOAP: Cod.[573] - Desc.[" + nao + "Duplicidade\r\nde evento]");
+
+  // On the file path the kinds follow the listed files; with no answer at all the reason is the
+  // first delivery failure, not the unreadable row before it.
+  const std::string arquivos = Log(
+      Entradas{"Comando SELECT: [SELECT XML FROM NFE]", "Preparando gravação dos arquivos", "Localizou 2 notas",
+               "Erro ao ler NFe - Field 'XML' not found"} +
+      LinhaArquivo("1", kNfeEvento, false, false) + Entradas{"Entrou teste 1"} +
+      Entradas{"Preparando para enviar arquivos. 2 arquivos a serem enviados"} + Carregado(kNfeEvento) +
+      envio("D4", "Erro ao executar transmissão SOAP: Connection timed out") + Carregado(kNfeEvento) +
+      envio("D4", "Erro ao executar transmissão SOAP: SSL certificate problem"));
+  r = LerLog(arquivos);
+  EXPECT_EQ(r.status, 4);
+  ASSERT_EQ(r.pendencias.size(), 2u);
+  EXPECT_EQ(r.pendencias[0].tipo, 'E');
+  EXPECT_EQ(r.pendencias[1].tipo, 'C');
+  EXPECT_EQ(r.pendencias[1].chave, "D4");
+  EXPECT_EQ(kiv::hospedeiro::Motivo(r), "Erro ao executar transmissão SOAP: Connection timed out");
+  EXPECT_EQ(r.primeiraFalha, "Erro ao ler NFe - Field 'XML' not found");
+
+  // Accepted deliveries leave nothing pending and no reason.
+  r = LerLog(Log(kMemoria + Localizou(1) + linhaDe(kNfe, "E5") + envio("E5", "Nfe ENVIO: E5 - Transmissão SOAP: Cod.[100] - Desc.[ok]")));
+  EXPECT_EQ(r.status, 0);
+  EXPECT_TRUE(r.pendencias.empty());
+  EXPECT_EQ(kiv::hospedeiro::Motivo(r), "");
 }
 
 TEST(LeituraLog, TheShortLogCutsEveryDocumentToItsFirstCharacters) {

@@ -66,6 +66,19 @@ TEST(Resumo, OneLineWithTheCountsTheRegisterTheDurationAndTheStatus) {
                   std::string(200 - 72, 'x') + ")");
     EXPECT_EQ(LinhaResumo(semFim, "", milliseconds(0)), nada + "0.0 s; exit status 1 (the log has no end line)");
   }
+  // Statuses 3 and 4 name the first failure of their kind, on one line, cut like a stopping line.
+  auto fim = [](const std::string& linha) { return linha.substr(linha.find("; register ") + 2); };
+  ResumoExecucao falhas = r;
+  falhas.primeiraFalha = "Nfe ENVIO: K - Transmissão SOAP: Cod.[215] - Desc.[Rejeição:\r\nschema]";
+  falhas.primeiraFalhaTransmissao = "Erro ao executar transmissão SOAP: " + std::string(300, 'y');
+  EXPECT_EQ(fim(LinhaResumo(falhas, "/w/r.xml", milliseconds(0))),
+            "register /w/r.xml; 0.0 s; exit status 3 (Nfe ENVIO: K - Transmissão SOAP: Cod.[215] - Desc.[Rejeição: schema])");
+  falhas.status = kStatusSemServico;
+  EXPECT_EQ(fim(LinhaResumo(falhas, "/w/r.xml", milliseconds(0))),
+            "register /w/r.xml; 0.0 s; exit status 4 (Erro ao executar transmissão SOAP: " + std::string(200 - 35, 'y') + ")");
+  falhas.status = kStatusConcluida;
+  EXPECT_EQ(fim(LinhaResumo(falhas, "/w/r.xml", milliseconds(0))),
+            "register /w/r.xml; 0.0 s; exit status 0");
   std::setlocale(LC_ALL, "C");
 }
 

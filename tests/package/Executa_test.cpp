@@ -29,7 +29,7 @@ TEST(Executa, FramesTheRunLogByteForByte) {
             "\r\n"
             "---------------------------------------------------\r\n"
             "Iniciando transferência de arquivos: 15-03-2012 14:30\r\n"
-            "Erro: Ao ler configuração - No such file or directory: /nonexistent/missing.xml\r\nLine: 0\r\n\r\n"
+            "Erro: Ao ler configuração - No such file or directory: /nonexistent/missing.xml\r\n"
             "Finalizando transferência de arquivos: 15-03-2012 14:30\r\n");
 }
 
@@ -47,9 +47,9 @@ TEST(Executa, SerialisesConcurrentCallers) {
     runs.push_back(std::async(std::launch::async, [] { return kiv::package::ExecutaPacote("missing.xml"); }));
   for (auto& r : runs) {
     const auto linhas = Linhas(r.get());
-    ASSERT_EQ(linhas.size(), 7u);
+    ASSERT_EQ(linhas.size(), 5u);
     EXPECT_EQ(linhas[3].rfind("Erro: Ao ler configuração - ", 0), 0u);
-    EXPECT_EQ(linhas[6].rfind("Finalizando transferência de arquivos: ", 0), 0u);
+    EXPECT_EQ(linhas[4].rfind("Finalizando transferência de arquivos: ", 0), 0u);
   }
 }
 

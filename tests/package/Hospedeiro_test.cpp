@@ -52,7 +52,7 @@ TEST(Hospedeiro, QuietKeepsOnlyTheSummaryOnStandardError) {
   EXPECT_EQ(status, 1);
   EXPECT_EQ(saida, "");
   const std::string erro = kiv::teste::LerArquivo(pasta / "erro");
-  EXPECT_EQ(erro.rfind("kivxmlvw: 0 selected, 0 delivered as invoices, 0 as cancellations, 0 already sent today (skipped), "
+  EXPECT_EQ(erro.rfind("<3>kivxmlvw: 0 selected, 0 delivered as invoices, 0 as cancellations, 0 already sent today (skipped), "
                        "0 refused, 0 failed; register not opened; ", 0), 0u) << erro;
   EXPECT_NE(erro.find(" s; exit status 1 (Erro: Ao ler configuração - No such file or directory: missing.xml)\n"),
             std::string::npos) << erro;
