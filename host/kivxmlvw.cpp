@@ -102,7 +102,14 @@ int main(int argc, char** argv) {
     Uso(stderr);
     return Falha("no job file given");
   }
-  if (biblioteca.empty()) biblioteca = kiv::plataforma::PastaDoExecutavel() + "/../lib/libKIVXmlVW.so";
+  if (biblioteca.empty()) {
+    // Installed, the package sits in a folder of its own (lib/kivxmlvw/, where no other program
+    // looks for libraries); in the build tree it sits in lib/.
+    const std::string pasta = kiv::plataforma::PastaDoExecutavel();
+    std::error_code erro;
+    biblioteca = pasta + "/../lib/kivxmlvw/libKIVXmlVW.so";
+    if (!std::filesystem::exists(biblioteca, erro)) biblioteca = pasta + "/../lib/libKIVXmlVW.so";
+  }
 
   try {
     // A stop signal outside the run must not end the program before the log is out; one that
