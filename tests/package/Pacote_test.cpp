@@ -2,6 +2,7 @@
 // lintian and systemd's own checkers, unpacked and installed into throw-away roots, and its
 // program run from there on a job of its own, in the sandbox the service unit gives it.
 #include <gtest/gtest.h>
+#include <grp.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -216,7 +217,7 @@ TEST(Pacote, AJobRunsUnderTheServicesReadOnlySandboxInBothLayouts) {
   // The unpacked program too, since the sandbox hides /tmp.
   std::filesystem::copy(p.raiz + "/usr", pasta / "usr", std::filesystem::copy_options::recursive);
   const std::string programa = pasta / "usr/bin/kivxmlvw";
-  auto rodar = [&](const std::string& instancia, const std::vector<std::string>& escrita) {
+  auto rodar = [&](const std::string& instancia, const std::vector<std::string>& escrita, const std::string& usuario = "") {
     std::string montagens =
         "set -e; mount --make-rprivate /; "
         "for m in $(awk '{print $5}' /proc/self/mountinfo | grep -Ev '^/(proc|sys|dev)(/|$)' | sort -u); do "
@@ -225,7 +226,7 @@ TEST(Pacote, AJobRunsUnderTheServicesReadOnlySandboxInBothLayouts) {
     // once more.
     for (const std::string& d : escrita) montagens += "mount --bind '" + d + "' '" + d + "'; mount -o remount,bind,rw '" + d + "'; ";
     const std::string comando = ComandoDaUnidade(unidade, instancia, programa, estado, logs);
-    EscreverArquivo(pasta / "sandbox.sh", montagens + "touch '" + pasta.Caminho() + "/fora' 2>/dev/null && exit 99; exec " + comando + "\n");
+    EscreverArquivo(pasta / "sandbox.sh", montagens + "touch '" + pasta.Caminho() + "/fora' 2>/dev/null && exit 99; exec " + usuario + comando + "\n");
     return Rodar("unshare --mount sh '" + (pasta / "sandbox.sh") + "' 2>&1", status);
   };
 
@@ -255,6 +256,26 @@ TEST(Pacote, AJobRunsUnderTheServicesReadOnlySandboxInBothLayouts) {
       << saida;
   EXPECT_TRUE(Existe(estado + "/Work/NfeEnvVW_" + Hoje() + ".xml"));
   EXPECT_FALSE(Existe(pasta / "fora"));
+
+  // As the service's user, not root: the job and log folders are the user's (as StateDirectory=
+  // and LogsDirectory= hand them over), the embedded database file belongs to the group firebird
+  // and the run has that group (the README's drop-in: SupplementaryGroups=firebird).
+  const group* firebird = getgrnam("firebird");
+  if (!TemPrograma("setpriv") || !firebird) GTEST_SKIP() << "setpriv or the group firebird is missing: not run as another user";
+  const std::string gid = std::to_string(firebird->gr_gid);
+  std::filesystem::create_directories(estado + "/loja3");
+  std::filesystem::create_directories(logs + "/loja3");
+  EscreverArquivo(estado + "/loja3/job.xml", Job(dms + "/dms.fdb", simulado.Url()));
+  saida = Rodar("chmod 755 '" + pasta.Caminho() + "' '" + estado + "' '" + logs + "' && chown -R 65534:65534 '" + estado +
+                    "/loja3' '" + logs + "/loja3' && chmod 600 '" + estado + "/loja3/job.xml' && chown -R 0:" + gid + " '" + dms +
+                    "' && chmod 2770 '" + dms + "' && chmod 660 '" + dms + "/dms.fdb' 2>&1",
+                status);
+  ASSERT_EQ(status, 0) << saida;
+  saida = rodar("loja3", {estado + "/loja3", logs + "/loja3", dms},
+                "setpriv --reuid=65534 --regid=65534 --groups=" + gid + " ");
+  EXPECT_EQ(status, 0) << saida;
+  EXPECT_EQ(saida.rfind("kivxmlvw: 1 selected, 1 delivered as invoices, ", 0), 0u) << saida;
+  EXPECT_TRUE(Existe(estado + "/loja3/Work/NfeEnvVW_" + Hoje() + ".xml"));
 }
 
 // What is under `raiz`, one path a line, sorted, without dpkg's own records.
