@@ -263,16 +263,22 @@ TEST(Pacote, AJobRunsUnderTheServicesReadOnlySandboxInBothLayouts) {
   const group* firebird = getgrnam("firebird");
   if (!TemPrograma("setpriv") || !firebird) GTEST_SKIP() << "setpriv or the group firebird is missing: not run as another user";
   const std::string gid = std::to_string(firebird->gr_gid);
+  Rodar("chmod 755 '" + pasta.Caminho() + "' && setpriv --reuid=65534 --regid=65534 --clear-groups test -x '" +
+            pasta.Caminho() + "' 2>&1",
+        status);
+  if (status != 0) GTEST_SKIP() << "the build folder is closed to other users: not run as another user";
   std::filesystem::create_directories(estado + "/loja3");
   std::filesystem::create_directories(logs + "/loja3");
   EscreverArquivo(estado + "/loja3/job.xml", Job(dms + "/dms.fdb", simulado.Url()));
-  saida = Rodar("chmod 755 '" + pasta.Caminho() + "' '" + estado + "' '" + logs + "' && chown -R 65534:65534 '" + estado +
+  saida = Rodar("chmod 755 '" + estado + "' '" + logs + "' && chown -R 65534:65534 '" + estado +
                     "/loja3' '" + logs + "/loja3' && chmod 600 '" + estado + "/loja3/job.xml' && chown -R 0:" + gid + " '" + dms +
                     "' && chmod 2770 '" + dms + "' && chmod 660 '" + dms + "/dms.fdb' 2>&1",
                 status);
   ASSERT_EQ(status, 0) << saida;
   saida = rodar("loja3", {estado + "/loja3", logs + "/loja3", dms},
-                "setpriv --reuid=65534 --regid=65534 --groups=" + gid + " ");
+                // (a leak check under the sanitizers could not read its list of known leaks as
+                // this user)
+                "setpriv --reuid=65534 --regid=65534 --groups=" + gid + " env ASAN_OPTIONS=detect_leaks=0 ");
   EXPECT_EQ(status, 0) << saida;
   EXPECT_EQ(saida.rfind("kivxmlvw: 1 selected, 1 delivered as invoices, ", 0), 0u) << saida;
   EXPECT_TRUE(Existe(estado + "/loja3/Work/NfeEnvVW_" + Hoje() + ".xml"));
