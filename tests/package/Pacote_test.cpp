@@ -3,6 +3,7 @@
 // program run from there on a job of its own, in the sandbox the service unit gives it.
 #include <gtest/gtest.h>
 #include <grp.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -298,6 +299,7 @@ std::string Conteudo(const std::string& raiz) {
 // behind systemd's links for a dynamic user.
 TEST(Pacote, InstallUpgradeAndPurgeKeepOnlyTheAdminsJobFolders) {
   if (!TemPrograma("dpkg")) GTEST_SKIP() << "dpkg is not installed";
+  if (geteuid() != 0) GTEST_SKIP() << "not root: the maintainer scripts make a user and hand folders over";
   const Pacote& p = ODeb();
   ASSERT_TRUE(p.erro.empty()) << p.erro;
   kiv::teste::PastaTemporaria pasta;
