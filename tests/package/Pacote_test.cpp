@@ -111,7 +111,7 @@ TEST(Pacote, TheUnpackedProgramFindsItsPrivateLibraryAndRunsAJob) {
   const std::string depende = Linha(info, " Depends: ");
   for (const char* d : {"adduser", "libcurl4", "libxml2", "libodbc2", "libfbclient2", "libstdc++6"})
     EXPECT_NE(depende.find(d), std::string::npos) << d << " in" << depende;
-  EXPECT_EQ(Linha(info, " Recommends: "), " Recommends: firebird3.0-server-core");
+  EXPECT_EQ(Linha(info, " Recommends: "), " Recommends: firebird3.0-server-core, ca-certificates");
   EXPECT_EQ(Linha(info, " Maintainer: "), " Maintainer: KIVXmlVW maintainers <kivxmlvw@kivxmlvw.example.org>");
   std::string versao = Rodar("dpkg-deb -f '" + p.deb + "' Version", status);
   EXPECT_EQ(versao.substr(versao.find('-')), "-1\n");  // a Debian revision after the program's version
