@@ -3,7 +3,6 @@
 #include <cerrno>
 #include <cstring>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <sys/stat.h>
 
@@ -64,7 +63,7 @@ std::string CertificadoConfigurado(config::IXMLTSelecao& selecao) {
   if (!S_ISREG(info.st_mode)) throw invalido("não é um arquivo");
   std::ifstream arquivo(certificado, std::ios::binary);
   if (!arquivo) throw invalido(errno == EACCES ? "sem permissão de leitura" : "arquivo ilegível");
-  // A certificate file is small; more than a megabyte is not one.
+  // Its first megabyte is enough: certificate files, even the system's whole bundle, are smaller.
   std::string conteudo(1 << 20, '\0');
   arquivo.read(conteudo.data(), static_cast<std::streamsize>(conteudo.size()));
   if (arquivo.bad()) throw invalido("arquivo ilegível");
