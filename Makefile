@@ -36,10 +36,14 @@ demo: build
 	@bash examples/demo/run-demo.sh $(BUILD)
 
 # The Debian package of the program, the library, the header, the systemd units and the manual:
-# $(BUILD)/kivxmlvw_<version>_<arch>.deb.
+# $(PACKAGE_BUILD)/kivxmlvw_<version>-<revision>_<arch>.deb, from a release build of its own with
+# Debian's hardening flags and without the tests.
+PACKAGE_BUILD ?= build-deb
 .PHONY: package
-package: build
-	@cd $(BUILD) && cpack -G DEB
+package: deps
+	@cmake -S . -B $(PACKAGE_BUILD) -DCMAKE_BUILD_TYPE=Release -DKIV_TESTS=OFF -DKIV_DEB_BUILDFLAGS=ON $(CMAKE_FLAGS) >/dev/null
+	@cmake --build $(PACKAGE_BUILD) -j $(JOBS)
+	@cd $(PACKAGE_BUILD) && cpack -G DEB
 
 # Not part of `make test`: builds the benchmarks, delivers BENCH_N invoices per size through the
 # host program and prints the figures beside a bare libcurl loop and a Python zeep peer.
@@ -67,4 +71,4 @@ fuzz-merge:
 	done
 
 clean:
-	rm -rf $(BUILD) $(SANITIZE_BUILD) $(FUZZ_BUILD)
+	rm -rf $(BUILD) $(SANITIZE_BUILD) $(FUZZ_BUILD) $(PACKAGE_BUILD)

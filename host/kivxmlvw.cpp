@@ -41,8 +41,8 @@ void Uso() {
       "\n"
       "Runs the KIVXmlVW job described by JOB.xml, writes its log to standard output and a\n"
       "one-line summary to standard error.\n"
-      "  --biblioteca PATH  load the package from PATH instead of ../lib/libKIVXmlVW.so\n"
-      "                     beside this program (also --biblioteca=PATH)\n"
+      "  --biblioteca PATH  load the package from PATH instead of ../lib/kivxmlvw/libKIVXmlVW.so\n"
+      "                     (or ../lib/libKIVXmlVW.so) beside this program (also --biblioteca=PATH)\n"
       "  --quiet, -q        write only the summary, not the log\n"
       "  --metricas FILE    after the run, write its counts, duration and status to FILE in the\n"
       "                     Prometheus text format (replaced whole, labelled by the job's name)\n"
@@ -173,7 +173,14 @@ int ListarPendentes(const Opcoes& opcoes) {
 // The modes that run the package: loads it first.
 int ComPacote(const Opcoes& opcoes) {
   std::string biblioteca = opcoes.biblioteca;
-  if (biblioteca.empty()) biblioteca = kiv::plataforma::PastaDoExecutavel() + "/../lib/libKIVXmlVW.so";
+  if (biblioteca.empty()) {
+    // Installed, the package sits in a folder of its own (lib/kivxmlvw/, where no other program
+    // looks for libraries); in the build tree it sits in lib/.
+    const std::string pasta = kiv::plataforma::PastaDoExecutavel();
+    std::error_code erro;
+    biblioteca = pasta + "/../lib/kivxmlvw/libKIVXmlVW.so";
+    if (!std::filesystem::exists(biblioteca, erro)) biblioteca = pasta + "/../lib/libKIVXmlVW.so";
+  }
   // The embedded engine reads its lock folder when the package first opens a database.
   DefinirPastaDeTravas();
   // A stop signal outside the run must not end the program before the log is out; one that

@@ -17,7 +17,7 @@ packages=(
   postgresql-common postgresql
   locales
   python3 openssl
-  dpkg-dev file
+  dpkg-dev file fakeroot lintian systemd adduser
   python3-zeep
   clang libclang-rt-14-dev
 )

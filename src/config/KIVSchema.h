@@ -89,12 +89,14 @@ class IXMLTSoap {
   virtual std::string Senha() = 0;
   virtual std::string Namespace() = 0;  // optional: the web service's namespace, when not the package's
   virtual std::string Simultaneas() = 0;  // optional: how many exchanges may be in flight at once
+  virtual std::string Certificado() = 0;  // optional: how the service's https certificate is checked
   virtual void Set_Url(const std::string& v) = 0;
   virtual void Set_Chave(const std::string& v) = 0;
   virtual void Set_Usuario(const std::string& v) = 0;
   virtual void Set_Senha(const std::string& v) = 0;
   virtual void Set_Namespace(const std::string& v) = 0;
   virtual void Set_Simultaneas(const std::string& v) = 0;
+  virtual void Set_Certificado(const std::string& v) = 0;
 };
 
 class IXMLTDestino {

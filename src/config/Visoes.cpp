@@ -74,12 +74,14 @@ class TXMLTSoap final : public IXMLTSoap {
   std::string Senha() override { return LerTexto(no_, "Senha"); }
   std::string Namespace() override { return LerTexto(no_, "Namespace"); }
   std::string Simultaneas() override { return LerTexto(no_, "Simultaneas"); }
+  std::string Certificado() override { return LerTexto(no_, "Certificado"); }
   void Set_Url(const std::string& v) override { GravarTexto(no_, "Url", v); }
   void Set_Chave(const std::string& v) override { GravarTexto(no_, "Chave", v); }
   void Set_Usuario(const std::string& v) override { GravarTexto(no_, "Usuario", v); }
   void Set_Senha(const std::string& v) override { GravarTexto(no_, "Senha", v); }
   void Set_Namespace(const std::string& v) override { GravarTexto(no_, "Namespace", v); }
   void Set_Simultaneas(const std::string& v) override { GravarTexto(no_, "Simultaneas", v); }
+  void Set_Certificado(const std::string& v) override { GravarTexto(no_, "Certificado", v); }
  private:
   NoXml no_;
 };

@@ -40,6 +40,9 @@ std::optional<soap::THTTPReqResp::Ticket> TdmKIVVW::IniciarEnvio(const TEnvioPre
     const std::string& url = envio.url;
     HTTPReqResp->SetURL(Trim(url));
     HTTPReqResp->SetIgnorarErrosCertificado(true);
+    // Destino/Soap/Certificado, checked when the configuration loaded; when set it turns the
+    // check on whatever the line above says.
+    HTTPReqResp->SetCertificado(Trim(ISChema->Destino()->Soap()->Certificado()));
     HTTPReqResp->SetSoapAction(envio.acao);
     linhas.push_back("Enviando Nfe: " + envio.chave);
     linhas.push_back("Url: " + soap::OcultarSenhas(url));

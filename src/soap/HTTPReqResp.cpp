@@ -143,6 +143,7 @@ struct Canal {
   bool excedeu = false;
   bool ocupado = false;
   THTTPReqResp::Ticket ticket = 0;
+  std::string certificado;  // the certificate setting its handle carries ("": libcurl's defaults)
 
   // libcurl reads the body through this function and cannot rewind it: when a kept-alive
   // connection dies after the request went out, libcurl's own retry fails instead of posting the
@@ -215,6 +216,7 @@ struct THTTPReqResp::Estado {
   std::string url;
   std::string acao;
   bool ignorarCertificado = false;
+  std::string certificado;
   std::function<void()> aoEsperar;
   std::chrono::milliseconds limiteConexao{}, limiteSemProgresso{}, limiteTotal{};
   std::chrono::seconds idadeConexao{};
@@ -357,6 +359,8 @@ void THTTPReqResp::SetSoapAction(const std::string& acao) {
 
 void THTTPReqResp::SetIgnorarErrosCertificado(bool ignorar) { estado_->ignorarCertificado = ignorar; }
 
+void THTTPReqResp::SetCertificado(const std::string& certificado) { estado_->certificado = certificado; }
+
 void THTTPReqResp::SetAoEsperar(std::function<void()> aoEsperar) { estado_->aoEsperar = std::move(aoEsperar); }
 
 void THTTPReqResp::SetLimites(std::chrono::milliseconds conexao, std::chrono::milliseconds semProgresso,
@@ -382,11 +386,31 @@ THTTPReqResp::Ticket THTTPReqResp::Iniciar(std::string requisicao) {
   Estado& e = *estado_;
   Canal& canal = e.CanalLivre();
   CURL* c = canal.curl.get();
-  const long verificar = e.ignorarCertificado ? 0L : 1L;
-  Definir(c, CURLOPT_SSL_VERIFYPEER, verificar);
-  Definir(c, CURLOPT_SSL_VERIFYHOST, e.ignorarCertificado ? 0L : 2L);
-  Definir(c, CURLOPT_PROXY_SSL_VERIFYPEER, verificar);
-  Definir(c, CURLOPT_PROXY_SSL_VERIFYHOST, e.ignorarCertificado ? 0L : 2L);
+  // A certificate setting turns the check on; without one, certificate errors are ignored as
+  // the run asks.
+  const bool conferir = !e.certificado.empty() || !e.ignorarCertificado;
+  Definir(c, CURLOPT_SSL_VERIFYPEER, conferir ? 1L : 0L);
+  Definir(c, CURLOPT_SSL_VERIFYHOST, conferir ? 2L : 0L);
+  Definir(c, CURLOPT_PROXY_SSL_VERIFYPEER, conferir ? 1L : 0L);
+  Definir(c, CURLOPT_PROXY_SSL_VERIFYHOST, conferir ? 2L : 0L);
+  if (canal.certificado != e.certificado) {
+    const bool arquivo = !e.certificado.empty() && e.certificado != kCertificadoSistema;
+    if (arquivo) {
+      // The file alone: no system folder of authorities beside it, or any authority's
+      // certificate for the host would pass.
+      Definir(c, CURLOPT_CAINFO, e.certificado.c_str());
+      Definir(c, CURLOPT_CAPATH, static_cast<const char*>(nullptr));
+    } else {
+      // Back to libcurl's own defaults, the system's authorities.
+      char* padrao = nullptr;
+      curl_easy_getinfo(c, CURLINFO_CAINFO, &padrao);
+      Definir(c, CURLOPT_CAINFO, static_cast<const char*>(padrao));
+      padrao = nullptr;
+      curl_easy_getinfo(c, CURLINFO_CAPATH, &padrao);
+      Definir(c, CURLOPT_CAPATH, static_cast<const char*>(padrao));
+    }
+    canal.certificado = e.certificado;
+  }
   Definir(c, CURLOPT_URL, e.url.c_str());
   Definir(c, CURLOPT_HTTPHEADER, e.cabecalhos.get());
   Definir(c, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(requisicao.size()));

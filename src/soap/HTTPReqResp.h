@@ -24,6 +24,9 @@ void IniciarCurl();
 // declaration), else as they are when they are valid UTF-8, else from the ANSI code page.
 std::string DecodificarResposta(std::string_view bytes, std::string_view tipoConteudo);
 
+// The value of Destino/Soap/Certificado that trusts the system's authorities.
+inline constexpr const char* kCertificadoSistema = "sistema";
+
 class THTTPReqResp {
  public:
   THTTPReqResp();
@@ -37,6 +40,11 @@ class THTTPReqResp {
   const std::string& URL() const;
   void SetSoapAction(const std::string& acao);
   void SetIgnorarErrosCertificado(bool ignorar);
+  // How the service's certificate is checked (Destino/Soap/Certificado): "" leaves it to
+  // SetIgnorarErrosCertificado; kCertificadoSistema checks it and the host name against the
+  // system's trusted authorities; anything else is the path of a PEM file that alone is trusted
+  // (an authority, or the service's own certificate), the host name checked too.
+  void SetCertificado(const std::string& certificado);
   // Bounds of one exchange: connecting, time without progress (whole seconds, at least 1), and
   // the whole exchange. A new object takes them from LimitesAtuais(); libcurl alone would wait
   // for ever on a server that accepts the connection and never answers, or answers a byte at a

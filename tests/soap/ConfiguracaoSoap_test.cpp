@@ -104,3 +104,53 @@ TEST(ConfiguracaoSoap, SimultaneasIsAWholeNumberFrom1To16OrAbsent) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ConfiguracaoSoap, CertificadoIsSistemaOrAReadablePemFile) {
+  kiv::teste::PastaTemporaria pasta;
+  const std::string pem = pasta / "servico.pem";
+  kiv::teste::EscreverArquivo(pem, "-----BEGIN CERTIFICATE-----\nMIIB\n-----END CERTIFICATE-----\n");
+  kiv::teste::EscreverArquivo(pasta / "chave.txt", "not a certificate\n");
+  const std::string esperado = "; esperado sistema ou o caminho de um arquivo PEM)";
+  const struct {
+    std::string soap;
+    std::string certificado;  // what the deliveries use
+    std::string erro;         // the configuration's failure, "" when accepted
+  } casos[] = {
+      {"", "", ""},
+      {"<Certificado/>", "", ""},
+      {"<Certificado> </Certificado>", "", ""},
+      {"<Certificado>sistema</Certificado>", "sistema", ""},
+      {"<Certificado> " + pem + "\n</Certificado>", pem, ""},
+      {"<Certificado>Sistema</Certificado>", "", "\"Sistema\" (arquivo inexistente" + esperado},
+      {"<Certificado>" + pem + ".old</Certificado>", "", "\"" + pem + ".old\" (arquivo inexistente" + esperado},
+      {"<Certificado>" + pasta.Caminho() + "</Certificado>", "", "\"" + pasta.Caminho() + "\" (não é um arquivo" + esperado},
+      {"<Certificado>" + std::string(pasta / "chave.txt") + "</Certificado>", "",
+       "\"" + std::string(pasta / "chave.txt") + "\" (o arquivo não contém um certificado PEM" + esperado},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.soap);
+    kiv::teste::EscreverArquivo(pasta / "job.xml", Job(c.soap));
+    auto selecao = kiv::config::CarregarSelecao(pasta / "job.xml");
+    if (c.erro.empty()) {
+      EXPECT_NO_THROW(kiv::soap::ValidarDestinoSoap(*selecao));
+      EXPECT_EQ(kiv::soap::CertificadoConfigurado(*selecao), c.certificado);
+      continue;
+    }
+    try {
+      kiv::soap::ValidarDestinoSoap(*selecao);
+      ADD_FAILURE() << "accepted";
+    } catch (const kiv::config::ErroConfiguracao& e) {
+      EXPECT_EQ(e.what(), "Destino/Soap/Certificado inválido: " + c.erro);
+    }
+  }
+
+  // The run stops right after loading the file, with that one line.
+  kiv::teste::EscreverArquivo(pasta / "job.xml", Job("<Certificado>/etc/kivxmlvw/nao-existe.pem</Certificado>"));
+  const auto linhas = kiv::package::LinhasDoPacote(pasta / "job.xml");
+  ASSERT_EQ(linhas.size(), 5u);
+  EXPECT_EQ(linhas[3], "Erro: Ao ler configuração - Destino/Soap/Certificado inválido: \"/etc/kivxmlvw/nao-existe.pem\" (arquivo inexistente" + esperado);
+}
+
+}  // namespace

@@ -274,3 +274,54 @@ TEST(TransmitirNFe, AConfiguredNamespaceNamesTheEnvelopeAndTheAction) {
 }
 
 }  // namespace
+
+TEST(TransmitirNFe, DestinoSoapCertificadoDecidesWhetherTheServicesCertificateIsChecked) {
+  auto& servico = Servico();
+  kiv::teste::PastaTemporaria pasta;
+  // A certificate of another server, made the way the stand-in makes its own.
+  const std::string outro = pasta / "outro.pem";
+  int status = -1;
+  kiv::teste::Rodar("openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -keyout '" +
+                        std::string(pasta / "outro.key") + "' -out '" + outro +
+                        "' -days 7 -subj /CN=outro -addext subjectAltName=IP:127.0.0.1 2>&1",
+                    status);
+  ASSERT_EQ(status, 0);
+  const std::string aceita = LinhaEnvio(kChave310, "100", "Lote recebido com sucesso");
+  const std::string recusa = kErro + "SSL certificate problem: self-signed certificate";
+  const struct {
+    std::string certificado;
+    std::string fim;  // the delivery's last line
+    int requisicoes;
+  } casos[] = {
+      {"", aceita, 1},                                  // as ever: certificate errors ignored
+      {"sistema", recusa, 0},                           // a self-signed certificate is no authority's
+      {" " + servico.CertificadoHttps() + " ", aceita, 1},  // pinned: the service's own certificate
+      {outro, recusa, 0},                               // pinned to another server
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.certificado);
+    servico.Limpar();
+    Modulo m(servico.UrlHttps());
+    m.dm.Schema()->Destino()->Soap()->Set_Certificado(c.certificado);
+    m.dm.TransmitirNFe(Nfe310(), "E");
+    const auto linhas = m.Mensagens();
+    ASSERT_EQ(linhas.size(), 3u);
+    EXPECT_EQ(linhas[2].substr(0, c.fim.size()), c.fim);
+    EXPECT_EQ(servico.Estado().requisicoes, c.requisicoes);
+    EXPECT_EQ(m.Registrado(kChave310, "E"), c.requisicoes == 1);
+  }
+
+  // One run that switches from a pinned file back to the system's authorities checks against
+  // them again, not against the file its connection was made with.
+  servico.Limpar();
+  Modulo m(servico.UrlHttps());
+  auto soap = m.dm.Schema()->Destino()->Soap();
+  soap->Set_Certificado(servico.CertificadoHttps());
+  m.dm.TransmitirNFe(Nfe310(), "E");
+  soap->Set_Certificado("sistema");
+  m.dm.TransmitirNFe(Nfe310(), "C");
+  const auto linhas = m.Mensagens();
+  ASSERT_EQ(linhas.size(), 6u);
+  EXPECT_EQ(linhas[2], aceita);
+  EXPECT_EQ(linhas[5].substr(0, recusa.size()), recusa);
+}

@@ -121,7 +121,10 @@ ServicoSimulado::ServicoSimulado(Opcoes opcoes) {
   SemProxyLocal();
   soap::IniciarCurl();
   std::vector<std::string> args = {"python3", Programa(), "--vigiar-stdin"};
-  if (opcoes.https) args.push_back("--https");
+  if (opcoes.https) {
+    tls_ = std::make_unique<PastaTemporaria>();
+    args.insert(args.end(), {"--https", "--certificado", tls_->Caminho() + "/servico.pem"});
+  }
   if (opcoes.porta) args.insert(args.end(), {"--porta", std::to_string(opcoes.porta)});
   if (opcoes.registrar) {
     registro_ = std::make_unique<PastaTemporaria>();
@@ -211,6 +214,11 @@ void ServicoSimulado::Parar() noexcept {
 std::string ServicoSimulado::Url(std::string_view caminho) const {
   return "http://127.0.0.1:" + std::to_string(portaHttp_) + std::string(caminho);
 }
+std::string ServicoSimulado::CertificadoHttps() const {
+  if (!tls_) throw std::logic_error("the stand-in was started without https");
+  return tls_->Caminho() + "/servico.pem";
+}
+
 std::string ServicoSimulado::UrlHttps(std::string_view caminho) const {
   if (!portaHttps_) throw std::logic_error("the stand-in was started without https");
   return "https://127.0.0.1:" + std::to_string(portaHttps_) + std::string(caminho);

@@ -77,6 +77,8 @@ class ServicoSimulado {
   std::string Url(std::string_view caminho = kCaminho) const;
   std::string UrlHttps(std::string_view caminho = kCaminho) const;
   std::string UrlFechada(std::string_view caminho = kCaminho) const;
+  // The PEM file of the https certificate (self-signed, for 127.0.0.1 and localhost).
+  std::string CertificadoHttps() const;
 
   // The default behaviour from now on.
   void Comportar(const Comportamento& c);
@@ -105,6 +107,7 @@ class ServicoSimulado {
   void Parar() noexcept;
 
   std::unique_ptr<PastaTemporaria> registro_;
+  std::unique_ptr<PastaTemporaria> tls_;  // holds the https certificate
   pid_t pid_ = -1;
   int entrada_ = -1;  // its standard input; closing it tells it to stop
   int portaHttp_ = 0, portaHttps_ = 0, portaFechada_ = 0;

@@ -64,6 +64,7 @@ import http.server
 import os
 import random
 import re
+import shutil
 import signal
 import socket
 import ssl
@@ -366,15 +367,20 @@ class ServidorHttps(Servidor):
             seguro.close()
 
 
-def contexto_tls():
-    """A server context with a self-signed certificate made now; its files are gone at return."""
+def contexto_tls(publico=""):
+    """A server context with a self-signed certificate made now, valid for 127.0.0.1 and
+    localhost; its key is gone at return, the certificate is copied to `publico` when named (a
+    client can pin it)."""
     with tempfile.TemporaryDirectory(prefix="standin-tls-") as pasta:
         chave, cert = os.path.join(pasta, "chave.pem"), os.path.join(pasta, "cert.pem")
         subprocess.run(["openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1",
-                        "-nodes", "-keyout", chave, "-out", cert, "-days", "7", "-subj", "/CN=aakonline.standin"],
+                        "-nodes", "-keyout", chave, "-out", cert, "-days", "7", "-subj", "/CN=aakonline.standin",
+                        "-addext", "subjectAltName=IP:127.0.0.1,DNS:localhost"],
                        check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         ctx = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
         ctx.load_cert_chain(cert, chave)
+        if publico:
+            shutil.copyfile(cert, publico)
         return ctx
 
 
@@ -383,6 +389,7 @@ def main():
     ap.add_argument("--porta", type=int, default=0)
     ap.add_argument("--https", action="store_true")
     ap.add_argument("--porta-https", type=int, default=0)
+    ap.add_argument("--certificado", default="", help="where to copy the https certificate")
     ap.add_argument("--registro", default="", help="folder for the request records (none: not recorded)")
     ap.add_argument("--arquivo-portas", default="")
     ap.add_argument("--vigiar-stdin", action="store_true")
@@ -397,7 +404,7 @@ def main():
     servidores = [Servidor(("127.0.0.1", args.porta), Tratador)]
     if args.https:
         s = ServidorHttps(("127.0.0.1", args.porta_https), Tratador)
-        s.contexto = contexto_tls()
+        s.contexto = contexto_tls(args.certificado)
         servidores.append(s)
     for s in servidores:
         s.estado = estado
