@@ -177,7 +177,7 @@ std::vector<Caso> Casos() {
       {"missing database", Troca("dms.fdb", "nao-existe.fdb"), "Erro: Ao abrir conexão com o banco - ", true},
       {"SQL Server nobody serves", Troca("<Tipo>FIREBIRD</Tipo>", "<Tipo>SQL SERVER</Tipo><Host>127.0.0.1,9</Host>"),
        "Erro: Ao abrir conexão com o banco - ", true},
-      {"a command that is not a SELECT", Troca("SELECT XML AS XML#NFE# FROM NOTAS", "DELETE FROM NOTAS"),
+      {"a command that is not a SELECT", Troca("SELECT XML AS XML#NFE#, NUM AS NUM## FROM NOTAS", "DELETE FROM NOTAS"),
        "Erro: Ao abrir conexão com o banco - Comando deve ser apenas SELECT!", true},
       {"a document column that does not exist", Troca("<Dados>XMLNFE</Dados>", "<Dados>NAO_EXISTE</Dados>"),
        "Erro ao ler NFe - ", true},

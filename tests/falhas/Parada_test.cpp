@@ -184,6 +184,12 @@ TEST(SinalNoInicio, ASignalDuringTheAttachIsOneInterruptionLineAndNoCrash) {
     std::this_thread::sleep_for(std::chrono::microseconds(std::rand() % 300'000));
     hospedeiro.Sinalizar(SIGTERM);
     const Resultado r = hospedeiro.Esperar(std::chrono::seconds(30));
+    // In its first milliseconds the program has not yet taken the signals over: the signal ends
+    // it as it ends any program, before it did anything.
+    if (r.status == 128 + SIGTERM && r.log.empty() && r.erro.empty()) {
+      ++antesDoInicio;
+      continue;
+    }
     ASSERT_EQ(r.status, 1) << r.erro << r.log;
     if (r.erro.find("stopped by SIGTERM before the run started") != std::string::npos) {
       ++antesDoInicio;

@@ -227,7 +227,11 @@ TEST(Pacote, AJobRunsUnderTheServicesReadOnlySandboxInBothLayouts) {
     // once more.
     for (const std::string& d : escrita) montagens += "mount --bind '" + d + "' '" + d + "'; mount -o remount,bind,rw '" + d + "'; ";
     const std::string comando = ComandoDaUnidade(unidade, instancia, programa, estado, logs);
-    EscreverArquivo(pasta / "sandbox.sh", montagens + "touch '" + pasta.Caminho() + "/fora' 2>/dev/null && exit 99; exec " + usuario + comando + "\n");
+    // The unit's environment: no lock folder of the test run's own, which the sandbox makes
+    // read-only.
+    EscreverArquivo(pasta / "sandbox.sh", montagens + "touch '" + pasta.Caminho() +
+                                              "/fora' 2>/dev/null && exit 99; unset FIREBIRD_LOCK; exec " + usuario +
+                                              comando + "\n");
     return Rodar("unshare --mount sh '" + (pasta / "sandbox.sh") + "' 2>&1", status);
   };
 
