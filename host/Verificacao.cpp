@@ -34,7 +34,7 @@ const std::map<std::string, std::set<std::string>>& Estrutura() {
       {"Selecao/Origem/Result", {"Tipo", "Destino", "Dados", "Mascara", "Criptografia"}},
       {"Selecao/Destino", {"Modulo", "Redir", "Tipo", "Ftp", "Soap"}},
       {"Selecao/Destino/Ftp", {"Servidor", "Porta", "Usuario", "Senha", "CampoPasta", "PastaDestino"}},
-      {"Selecao/Destino/Soap", {"Url", "Chave", "Usuario", "Senha", "Namespace", "Simultaneas"}},
+      {"Selecao/Destino/Soap", {"Url", "Chave", "Usuario", "Senha", "Namespace", "Simultaneas", "Certificado"}},
       {"Selecao/Campos", {"Campo"}},
       {"Selecao/Agendamento", {"Tipo", "Ocorrencia", "Horario", "Intervalo"}},
   };
@@ -45,8 +45,11 @@ const std::map<std::string, std::set<std::string>>& Estrutura() {
 constexpr const char* kObrigatorios[] = {"Origem/Banco/Tipo", "Origem/Execute", "Origem/Result/Dados",
                                          "Destino/Soap/Url"};
 
+// In the job files' namespace, whose URI is compared without regard to letter case, as a run
+// reads it.
 bool NoNamespace(const xmlNode* no) {
-  return no->ns && no->ns->href && std::string_view(reinterpret_cast<const char*>(no->ns->href)) == config::kNamespaceSelecao;
+  return no->ns && no->ns->href &&
+         IgualSemCaso(reinterpret_cast<const char*>(no->ns->href), config::kNamespaceSelecao);
 }
 
 // Checks the job file's structure; writes a line for each finding, returns how many.

@@ -26,6 +26,13 @@ TEST_F(Verificacao, EachFaultOfAJobGivesItsLineAndStatusAndNothingIsDelivered) {
     std::string linha;  // a line of the output that begins so
   } casos[] = {
       {"all well", [](Job&) {}, igual, "--verificar", 0, "kivxmlvw: all well (exit status 0)"},
+      // What a run reads is known, whatever the letter case of the namespace's URI.
+      {"the optional elements, the namespace in capitals", [](Job&) {},
+       [](const std::string& t) {
+         return SubstituirTodos(SubstituirTodos(t, "urn:kivxmlvw:selecao", "URN:KIVXMLVW:SELECAO", false), "</Url>",
+                                "</Url><Simultaneas>2</Simultaneas><Certificado></Certificado>", false);
+       },
+       "--verificar", 0, "kivxmlvw: all well (exit status 0)"},
       {"a misspelt element", [](Job&) {}, trocar("</Url>", "</Url><Simultaneos>4</Simultaneos>"), "--check", 1,
        "job file: unknown element Destino/Soap/Simultaneos (line 8)"},
       {"a missing required element", [](Job&) {}, trocar("<Dados>XML</Dados>", ""), "--verificar", 1,
