@@ -46,6 +46,7 @@ std::optional<soap::THTTPReqResp::Ticket> TdmKIVVW::IniciarEnvio(const TEnvioPre
     HTTPReqResp->SetSoapAction(envio.acao);
     linhas.push_back("Enviando Nfe: " + envio.chave);
     linhas.push_back("Url: " + soap::OcultarSenhas(url));
+    if (servicoInacessivel.Inacessivel()) throw std::runtime_error(servicoInacessivel.MotivoNaoTentado());
     return HTTPReqResp->Iniciar(envio.requisicao);
   } catch (const std::exception& e) {
     linhas.push_back("Erro ao executar transmissão SOAP: " + soap::OcultarSenhas(e.what()));
@@ -57,6 +58,7 @@ std::optional<soap::THTTPReqResp::Ticket> TdmKIVVW::IniciarEnvio(const TEnvioPre
 
 void TdmKIVVW::ConcluirEnvio(const TEnvioPreparado& envio, const soap::THTTPReqResp::Concluida& fim,
                              std::vector<std::string>& linhas) {
+  servicoInacessivel.Registrar(fim.falhou && fim.semConexao, fim.falha);
   try {
     if (fim.falhou) throw std::runtime_error(fim.falha);
     std::string descricao = nfe::ValorTag(fim.resposta, "MsgRetorno", false);

@@ -15,6 +15,7 @@
 #include "run/Mensagens.h"
 #include "run/RegistroEnviados.h"
 #include "soap/HTTPReqResp.h"
+#include "soap/ServicoInacessivel.h"
 
 namespace kiv::run {
 
@@ -94,6 +95,7 @@ class TdmKIVVW {
   db::Conjunto cdsNFe;             // the selection rows, in memory
   TRegistroEnviados cdsEnviados;
   std::unique_ptr<soap::THTTPReqResp> HTTPReqResp;
+  soap::TServicoInacessivel servicoInacessivel;  // deliveries not tried once the service cannot be reached
 
   // Fields.
   std::shared_ptr<config::IXMLTSelecao> ISChema;

@@ -208,6 +208,27 @@ struct Canal {
 
 }  // namespace
 
+namespace {
+
+// Whether an exchange that ended with `r` failed before any connection to the service existed.
+bool SemConexao(CURL* c, CURLcode r) {
+  switch (r) {
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_RESOLVE_PROXY:
+    case CURLE_COULDNT_CONNECT:
+      return true;
+    case CURLE_OPERATION_TIMEDOUT: {
+      // A time-out while connecting: the connection was never made.
+      curl_off_t conectado = 0;
+      return curl_easy_getinfo(c, CURLINFO_CONNECT_TIME_T, &conectado) == CURLE_OK && conectado == 0;
+    }
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
 struct THTTPReqResp::Estado {
   Multi multi;  // before the channels, so it is cleaned up after their handles
   std::vector<std::unique_ptr<Canal>> canais;
@@ -297,7 +318,9 @@ struct THTTPReqResp::Estado {
       curl_easy_getinfo(msg->easy_handle, CURLINFO_PRIVATE, &canal);
       const CURLcode r = msg->data.result;
       curl_multi_remove_handle(multi.get(), msg->easy_handle);
+      const bool semConexao = SemConexao(msg->easy_handle, r);
       Terminar(*canal, [&] { return canal->Resultado(r); });
+      concluidas.back().semConexao = semConexao;
     }
   }
 

@@ -78,6 +78,9 @@ class THTTPReqResp {
     std::string resposta;
     bool falhou = false;
     std::string falha;
+    // It failed before a connection to the service existed (the name did not resolve, the
+    // connection was refused or timed out): the service never saw the request.
+    bool semConexao = false;
   };
   Ticket Iniciar(std::string requisicao);
   std::vector<Concluida> Aguardar(bool bloquear);

@@ -1,0 +1,16 @@
+#include "soap/ServicoInacessivel.h"
+
+namespace kiv::soap {
+
+void TServicoInacessivel::Registrar(bool semConexao, const std::string& motivo) {
+  if (!semConexao) {
+    seguidas_ = 0;
+    return;
+  }
+  ++seguidas_;
+  motivo_ = motivo;
+}
+
+std::string TServicoInacessivel::MotivoNaoTentado() const { return motivo_ + " (não tentado: serviço inacessível)"; }
+
+}  // namespace kiv::soap
