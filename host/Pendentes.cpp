@@ -19,16 +19,16 @@
 #include <stdexcept>
 #include <utility>
 
+#include "comum/Texto.h"
+#include "platform/PaginaCodigo.h"
+
 namespace kiv::hospedeiro {
 namespace {
 
 // The length of the UTF-8 sequence that begins at `p`, or 0 when the bytes there are not one.
 size_t SequenciaUtf8(std::string_view t, size_t p) {
-  const auto c = static_cast<unsigned char>(t[p]);
-  const size_t n = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
-  if (n == 0 || p + n > t.size()) return 0;
-  for (size_t i = 1; i < n; ++i)
-    if ((static_cast<unsigned char>(t[p + i]) & 0xC0) != 0x80) return 0;
+  const size_t n = TamanhoUtf8(static_cast<unsigned char>(t[p]));
+  if (n == 0 || p + n > t.size() || !plataforma::Utf8Valido(t.substr(p, n))) return 0;
   return n;
 }
 
@@ -63,24 +63,6 @@ std::string Json(std::string_view t) {
     p += n;
   }
   return r + "\"";
-}
-
-void Utf8(std::string& r, unsigned cp) {
-  if (cp < 0x80) {
-    r += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    r += static_cast<char>(0xC0 | (cp >> 6));
-    r += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    r += static_cast<char>(0xE0 | (cp >> 12));
-    r += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    r += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    r += static_cast<char>(0xF0 | (cp >> 18));
-    r += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    r += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    r += static_cast<char>(0x80 | (cp & 0x3F));
-  }
 }
 
 // Reads a line of the pending file: one JSON object whose values are strings. std::nullopt for
@@ -167,7 +149,7 @@ class LeitorJson {
           } else if (*cp >= 0xD800 && *cp < 0xE000) {
             cp = 0xFFFD;
           }
-          Utf8(r, *cp);
+          AnexarUtf8(r, static_cast<char32_t>(*cp));
           break;
         }
         default: return std::nullopt;
