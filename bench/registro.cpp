@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/Arquivos.h"
 #include "run/RegistroEnviados.h"
 #include "support/Ambiente.h"
 
@@ -70,5 +71,19 @@ int main() {
   registro.Registrar(Chave(kEntradas + 1), "E", "100", descricao);
   std::printf("save of one more acceptance (re-read + write):         %8.1f ms\n", Ms(t));
   registro.Fechar();
+
+  // What the journal adds to each acceptance: one write() of its line.
+  {
+    constexpr int kLinhas = 100000;
+    kiv::plataforma::ArquivoDeAcrescimo diario(kiv::run::DiarioDoRegistro(arquivo));
+    const std::string linha = Chave(1) + "\tE\t100\t" + descricao + "\n";
+    t = Relogio::now();
+    for (int i = 0; i < kLinhas; ++i) diario.Anexar(linha);
+    const double anexar = Ms(t);
+    t = Relogio::now();
+    diario.Sincronizar();
+    std::printf("journal: %d acceptances appended:                  %8.1f ms (%.2f us each), flushed to disk in %.1f ms\n",
+                kLinhas, anexar, anexar * 1000 / kLinhas, Ms(t));
+  }
   return 0;
 }
