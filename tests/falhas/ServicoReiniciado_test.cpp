@@ -1,6 +1,7 @@
 // The web service stopped and started again while a run delivers: each delivery made while it is
-// away fails with its one line, the run goes on, later deliveries are accepted again, and the
-// register holds exactly the accepted ones.
+// away fails with its one line and the run goes on; once three in a row could not reach it, the
+// rest are not tried (each still with its lines). Before that, later deliveries are accepted
+// again. The register holds exactly the accepted ones.
 #include <set>
 
 #include "Cenario.h"
@@ -47,7 +48,7 @@ TEST(ServicoReiniciado, DeliveriesWhileItIsAwayFailAloneAndTheRegisterIsExact) {
   const auto linhas = Linhas(r.log);
   std::vector<std::string> aceitas, recusadas;
   bool falhou = false;
-  size_t aceitasDepoisDaFalha = 0;
+  size_t aceitasDepoisDaFalha = 0, naoTentadas = 0;
   for (size_t i = 0; i + 3 < linhas.size(); ++i) {
     if (linhas[i].rfind("Enviando Nfe: ", 0) != 0) continue;
     const std::string chave = linhas[i].substr(14);
@@ -60,6 +61,7 @@ TEST(ServicoReiniciado, DeliveriesWhileItIsAwayFailAloneAndTheRegisterIsExact) {
       if (falhou) ++aceitasDepoisDaFalha;
     } else {
       EXPECT_EQ(resultado.rfind("Erro ao executar transmissão SOAP: ", 0), 0u) << resultado;
+      naoTentadas += resultado.ends_with(" (não tentado: serviço inacessível)");
       recusadas.push_back(chave);
       falhou = true;
     }
@@ -68,7 +70,16 @@ TEST(ServicoReiniciado, DeliveriesWhileItIsAwayFailAloneAndTheRegisterIsExact) {
   EXPECT_EQ(ComecandoCom(linhas, "Erro"), recusadas.size()) << "an Erro line other than the failed deliveries";
   EXPECT_GE(aceitas.size(), static_cast<size_t>(kPararApos) - 1);
   EXPECT_GE(recusadas.size(), 1u) << "no delivery met the service away";
-  EXPECT_GE(aceitasDepoisDaFalha, 1u) << "no delivery went through after the restart";
+  if (naoTentadas > 0) {
+    // Three deliveries in a row met the service away: the rest of the run was not tried.
+    // (the exchange cut short when it went away fails too, but reached it: it does not count)
+    EXPECT_GE(recusadas.size() - naoTentadas, 3u);
+    EXPECT_LE(recusadas.size() - naoTentadas, 4u);
+    EXPECT_EQ(aceitasDepoisDaFalha, 0u);
+    EXPECT_TRUE(servico->Requisicoes().empty()) << "a delivery was tried after the service was taken for unreachable";
+  } else {
+    EXPECT_GE(aceitasDepoisDaFalha, 1u) << "no delivery went through after the restart";
+  }
 
   const Registros registros(pasta / "Work");
   EXPECT_EQ(registros.Quantidade(), aceitas.size());
@@ -78,6 +89,7 @@ TEST(ServicoReiniciado, DeliveriesWhileItIsAwayFailAloneAndTheRegisterIsExact) {
   for (const auto& q : servico->Requisicoes()) EXPECT_TRUE(registros.Contem(kiv::nfe::ObterChave(q.corpo)));
   RecordProperty("failed_while_away", static_cast<int>(recusadas.size()));
   RecordProperty("accepted_after_restart", static_cast<int>(aceitasDepoisDaFalha));
+  RecordProperty("not_tried", static_cast<int>(naoTentadas));
 }
 
 }  // namespace
