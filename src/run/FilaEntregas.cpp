@@ -31,8 +31,6 @@ void TFilaEntregas::FecharLinha() {
 bool TFilaEntregas::ChaveNoAr(const std::string& chave) const {
   for (const auto& [ticket, e] : voando_)
     if (e.envio.chave == chave) return true;
-  for (const auto& [e, fim] : terminando_)
-    if (e.envio.chave == chave) return true;
   return false;
 }
 
@@ -76,21 +74,17 @@ void TFilaEntregas::Iniciar() {
 void TFilaEntregas::Avancar(bool esperar) {
   Iniciar();
   if (voando_.empty()) return;
-  // The ended exchanges give their places back first, so the next requests of other keys go out
-  // before the answers are read and recorded: the service works on them meanwhile. One of the
-  // same key (the same row's next delivery) waits, so its lines follow the answer's.
+  // Each ended exchange is read and its acceptance recorded before another request goes out, so
+  // the deliveries the service may have answered without the run having recorded them are never
+  // more than the window: a run killed at any moment costs at most that many.
   for (auto& fim : acoes_.aguardar(esperar)) {
     const auto it = std::find_if(voando_.begin(), voando_.end(), [&](const auto& v) { return v.first == fim.ticket; });
     if (it == voando_.end()) continue;
-    terminando_.emplace_back(std::move(it->second), std::move(fim));
+    Entrega entrega = std::move(it->second);
     voando_.erase(it);
-  }
-  Iniciar();
-  for (auto& [entrega, fim] : terminando_) {
     acoes_.concluir(entrega.envio, fim, entrega.linha->linhas);
     --entrega.linha->pendentes;
   }
-  terminando_.clear();
   Iniciar();
 }
 

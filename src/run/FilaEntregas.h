@@ -84,7 +84,7 @@ class TFilaEntregas {
   };
   void Iniciar();
   void Escrever();
-  // Whether an exchange of this key is in flight, or answered and not yet read.
+  // Whether an exchange of this key is in flight.
   bool ChaveNoAr(const std::string& chave) const;
 
   size_t simultaneas_;
@@ -92,7 +92,6 @@ class TFilaEntregas {
   std::list<Linha> linhas_;
   std::deque<Entrega> fila_;                       // queued, in row order
   std::list<std::pair<soap::THTTPReqResp::Ticket, Entrega>> voando_;  // in flight
-  std::vector<std::pair<Entrega, soap::THTTPReqResp::Concluida>> terminando_;  // answered, not yet read
 };
 
 }  // namespace kiv::run

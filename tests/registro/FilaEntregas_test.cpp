@@ -20,6 +20,7 @@ using Linhas = std::vector<std::string>;
 struct Roteiro {
   std::map<THTTPReqResp::Ticket, std::string> noAr;  // ticket -> key
   Linhas iniciadas;
+  Linhas concluidas;  // each answer read, with how many requests had gone out by then
   Linhas log;
   std::vector<THTTPReqResp::Ticket> terminar;  // the answers the next wait hands back, in order
   bool parar = false;
@@ -33,8 +34,9 @@ struct Roteiro {
       noAr[proximo] = e.chave;
       return std::optional<THTTPReqResp::Ticket>(proximo++);
     };
-    a.concluir = [](const TEnvioPreparado& e, const THTTPReqResp::Concluida&, Linhas& l) {
+    a.concluir = [this](const TEnvioPreparado& e, const THTTPReqResp::Concluida&, Linhas& l) {
       l.push_back("Resposta " + e.chave + e.tipo);
+      concluidas.push_back(e.chave + e.tipo + " after " + std::to_string(iniciadas.size()) + " started");
     };
     a.aguardar = [this](bool bloquear) {
       // A wait nothing would end: the queue expects an answer the test never sends.
@@ -118,6 +120,25 @@ TEST(FilaEntregas, WithOnePlaceRequestsLeaveInTheOrderOfTheirRowsAndKinds) {
   r.terminar = {3};
   fila.Concluir();
   EXPECT_EQ(r.iniciadas, (Linhas{"AE", "AC", "BE"}));
+}
+
+// Answers are read and recorded before another request goes out: the deliveries the service may
+// have answered without the run having recorded them never outnumber the window.
+TEST(FilaEntregas, AnswersAreRecordedBeforeAnotherRequestGoesOut) {
+  Roteiro r;
+  auto fila = r.Fila(2);
+  for (const char* chave : {"A", "B", "C"}) {
+    fila.NovaLinha().push_back(std::string("linha ") + chave);
+    fila.Entregar(Envio(chave, "E"));
+  }
+  fila.FecharLinha();
+  fila.Avancar(false);
+  r.terminar = {1, 2};
+  fila.Avancar(true);
+  EXPECT_EQ(r.concluidas, (Linhas{"AE after 2 started", "BE after 2 started"}));
+  EXPECT_EQ(r.iniciadas, (Linhas{"AE", "BE", "CE"}));
+  r.terminar = {3};
+  fila.Concluir();
 }
 
 }  // namespace
