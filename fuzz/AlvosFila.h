@@ -1,0 +1,302 @@
+#pragma once
+// What the fuzz target feeds the delivery queue, shared by the libFuzzer program and the test
+// that replays the saved corpus. The input is a small selection (rows whose keys come from four,
+// so they repeat; documents with an invoice, an invoice and its cancellation event, or the
+// vehicle detail), the pairs the day's register already holds, a window of 1 to 16 and a script
+// of which exchange in flight answers next. The rows go twice through a model of the in-memory
+// delivery loop over the real queue and the real delivery rule: once one exchange at a time with
+// the answers in order (the reference), once with the window and the script. Both runs must log
+// the same lines, never post a pair the register holds or one whose key is in flight, and end
+// with the register holding the pairs it held plus those the exchanges accepted.
+//
+// Input bytes (every byte past the end reads as 0):
+//   0      window - 1 (bits 0-3), Informix (bit 4), a stop signal in the scripted run (bit 5)
+//   1      the register's pairs at the start: bit 2k is key k as "E", bit 2k+1 key k as "C"
+//   2      the scripted run's wait at which the stop comes (with bit 5 of byte 0)
+//   3      the number of rows, modulo 33
+//   4..    two bytes a row: key (bits 0-1), document (bits 2-3), and bits 4-6 = 6 for a request
+//          that cannot be built, 7 for a row that cannot be read; then the answer to its "E"
+//          (bits 0-1) and to its "C" (bits 2-3): 1 refused, 2 failed, else accepted
+//   rest   the script, a byte per wait: how many answers it hands back (bits 6-7, at least one
+//          when the queue blocks) and which exchange in flight answers (bits 0-5, modulo their
+//          number); once it runs out, the oldest exchange answers when the queue blocks
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <exception>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "nfe/Decisoes.h"
+#include "nfe/Diagnostico.h"
+#include "run/FilaEntregas.h"
+
+namespace kiv::fuzz {
+
+namespace fila {
+
+using Par = std::pair<std::string, std::string>;  // (key, kind)
+using Linhas = std::vector<std::string>;
+using soap::THTTPReqResp;
+
+// A row of the selection, as the run reads it.
+struct LinhaSelecao {
+  bool lida = true;
+  std::string chave;
+  std::string documento;
+  bool falhaPreparo = false;  // its requests cannot be built
+  char respostaE = 'A';       // 'A' accepted, 'R' refused, 'F' failed
+  char respostaC = 'A';
+};
+
+struct Cenario {
+  size_t simultaneas = 1;
+  bool informix = false;
+  std::optional<size_t> pararNaEspera;  // the scripted run's wait at which a stop comes
+  std::set<Par> registrados;
+  std::vector<LinhaSelecao> linhas;
+  std::vector<uint8_t> roteiro;
+};
+
+inline Cenario LerCenario(const uint8_t* dados, size_t tamanho) {
+  size_t pos = 0;
+  const auto byte = [&]() -> uint8_t { return pos < tamanho ? dados[pos++] : 0; };
+  const auto chave = [](unsigned k) { return "3512030000000000000055001000000001100000000" + std::to_string(k); };
+  Cenario c;
+  const uint8_t cabecalho = byte();
+  c.simultaneas = (cabecalho & 15) + 1;
+  c.informix = cabecalho & 16;
+  const uint8_t registro = byte();
+  for (unsigned k = 0; k < 4; ++k) {
+    if (registro & (1u << (2 * k))) c.registrados.insert({chave(k), "E"});
+    if (registro & (2u << (2 * k))) c.registrados.insert({chave(k), "C"});
+  }
+  const uint8_t parada = byte();
+  if (cabecalho & 32) c.pararNaEspera = parada;
+  const size_t quantas = byte() % 33;
+  const auto resposta = [](unsigned b) { return b == 1 ? 'R' : b == 2 ? 'F' : 'A'; };
+  for (size_t i = 0; i < quantas; ++i) {
+    const uint8_t a = byte();
+    const uint8_t b = byte();
+    LinhaSelecao l;
+    l.chave = chave(a & 3);
+    const std::string id = "<infNFe Id=\"NFe" + l.chave + "\">";
+    switch ((a >> 2) & 3) {
+      case 0: l.documento = "<NFe>" + id + "</infNFe></NFe>"; break;  // no protocol yet
+      case 1: l.documento = "<nfeProc><NFe>" + id + "</infNFe></NFe><protNFe><infProt/></protNFe></nfeProc>"; break;
+      case 2:
+        l.documento = "<nfeProc><NFe>" + id + "</infNFe></NFe><protNFe><infProt/></protNFe></nfeProc><procEventoNFe><chNFe>" +
+                      l.chave + "</chNFe></procEventoNFe>";
+        break;
+      default:
+        l.documento = "<nfeProc><NFe>" + id + "<veicProd/></infNFe></NFe><protNFe><infProt/></protNFe></nfeProc>";
+        break;
+    }
+    l.falhaPreparo = ((a >> 4) & 7) == 6;
+    l.lida = ((a >> 4) & 7) != 7;
+    l.respostaE = resposta(b & 3);
+    l.respostaC = resposta((b >> 2) & 3);
+    c.linhas.push_back(std::move(l));
+  }
+  if (pos < tamanho) c.roteiro.assign(dados + pos, dados + tamanho);
+  return c;
+}
+
+// One run of the selection: the log row by row, the pairs in the order they were posted, the
+// register at the end, the pairs the exchanges accepted, and the first broken promise seen.
+struct Execucao {
+  std::vector<Linhas> log;
+  std::vector<std::string> postados;
+  std::set<Par> registro;
+  std::set<Par> aceitos;
+  bool parou = false;
+  std::string falha;
+};
+
+// Runs the selection through the real queue with `simultaneas` places. With `roteirizada`, the
+// answers come as the script says (and the stop, if any); otherwise one at a time, oldest first,
+// only when the queue waits.
+inline Execucao Executar(const Cenario& c, size_t simultaneas, bool roteirizada) {
+  Execucao x;
+  x.registro = c.registrados;
+  const auto falhar = [&](std::string m) {
+    if (x.falha.empty()) x.falha = std::move(m);
+  };
+  const nfe::ConsultaRegistro consulta = [&](const std::string& k, const std::string& t) {
+    return x.registro.count({k, t}) > 0;
+  };
+
+  // The exchanges in flight, by ticket: the pair and the answer it will get.
+  std::map<THTTPReqResp::Ticket, std::pair<Par, char>> noAr;
+  THTTPReqResp::Ticket proximo = 1;
+  size_t esperas = 0;
+  size_t passo = 0;
+
+  run::TFilaEntregas::Acoes acoes;
+  acoes.iniciar = [&](const run::TEnvioPreparado& e, Linhas& l) -> std::optional<THTTPReqResp::Ticket> {
+    if (!e.falha.empty()) {
+      l.push_back("Erro ao executar transmissão SOAP: " + e.falha);
+      return std::nullopt;
+    }
+    const Par par{e.chave, e.tipo};
+    if (x.registro.count(par)) falhar("posted " + e.chave + " " + e.tipo + ", which the register holds");
+    for (const auto& [t, v] : noAr)
+      if (v.first.first == e.chave) falhar("posted " + e.chave + " " + e.tipo + " while " + v.first.second + " of its key is in flight");
+    if (noAr.size() >= simultaneas) falhar("more than " + std::to_string(simultaneas) + " exchanges in flight");
+    l.push_back("Enviando Nfe: " + e.chave + " " + e.tipo);
+    x.postados.push_back(e.chave + " " + e.tipo);
+    noAr[proximo] = {par, e.requisicao.empty() ? 'A' : e.requisicao[0]};
+    return proximo++;
+  };
+  acoes.concluir = [&](const run::TEnvioPreparado& e, const THTTPReqResp::Concluida& fim, Linhas& l) {
+    if (fim.falhou) {
+      l.push_back("Erro ao executar transmissão SOAP: " + fim.falha);
+    } else if (fim.resposta == "100") {
+      x.registro.insert({e.chave, e.tipo});
+      l.push_back("Nfe ENVIO: " + e.chave + " " + e.tipo + " - Cod.[100]");
+    } else {
+      l.push_back("Nfe ENVIO: " + e.chave + " " + e.tipo + " - Nfe não enviada");
+    }
+  };
+  acoes.aguardar = [&](bool bloquear) {
+    ++esperas;
+    if (roteirizada && c.pararNaEspera && esperas >= *c.pararNaEspera) x.parou = true;
+    size_t quantas = bloquear && !noAr.empty() ? 1 : 0;
+    uint8_t escolha = 0;
+    if (roteirizada && passo < c.roteiro.size()) {
+      const uint8_t b = c.roteiro[passo++];
+      quantas = std::max<size_t>(quantas, b >> 6);
+      escolha = b & 63;
+    }
+    std::vector<THTTPReqResp::Concluida> fins;
+    for (; quantas > 0 && !noAr.empty(); --quantas) {
+      auto it = std::next(noAr.begin(), static_cast<std::ptrdiff_t>(escolha % noAr.size()));
+      const auto [par, resposta] = it->second;
+      THTTPReqResp::Concluida fim{it->first, "", false, ""};
+      if (resposta == 'F') {
+        fim.falhou = true;
+        fim.falha = "conexão perdida";
+      } else {
+        fim.resposta = resposta == 'R' ? "999" : "100";
+        if (resposta != 'R' && !x.aceitos.insert(par).second) falhar("accepted " + par.first + " " + par.second + " twice");
+      }
+      fins.push_back(std::move(fim));
+      noAr.erase(it);
+    }
+    return fins;
+  };
+  acoes.escrever = [&](Linhas&& linhas) { x.log.push_back(std::move(linhas)); };
+  acoes.parar = [&] { return x.parou; };
+  run::TFilaEntregas fila(simultaneas, std::move(acoes));
+
+  // Logs a row, decides it against the register and queues its deliveries, as GerarEmMemoria does.
+  const auto decidir = [&](const LinhaSelecao& l) {
+    auto& linhas = fila.NovaLinha();
+    if (!l.lida) {
+      linhas.push_back("Erro ao ler NFe - linha ilegível");
+      fila.FecharLinha();
+      return;
+    }
+    linhas.push_back("Montou xml em memória: " + l.documento);
+    for (auto& d : nfe::BlocoDiagnostico(nfe::FormaDiagnostico::Memoria, l.documento, l.chave, consulta))
+      linhas.push_back(std::move(d));
+    const nfe::Decisao decisao = nfe::DecidirEnvioMemoria(l.documento, l.chave, c.informix, consulta);
+    if (!decisao.linha.empty()) linhas.emplace_back(decisao.linha);
+    for (const auto& tipo : decisao.tipos) {
+      run::TEnvioPreparado envio;
+      envio.tipo = tipo;
+      envio.chave = l.chave;
+      envio.requisicao = std::string(1, tipo == "C" ? l.respostaC : l.respostaE);
+      if (l.falhaPreparo) envio.falha = "documento sem assinatura";
+      fila.Entregar(std::move(envio));
+    }
+    fila.FecharLinha();
+  };
+
+  // The loop of GerarEmMemoria: a row is decided only when no delivery of its key is under way,
+  // no more rows are open than the window can use, and one row is read ahead while answers are
+  // awaited.
+  size_t lidas = 0;          // rows read
+  size_t decididas = 0;      // rows decided
+  const size_t total = c.linhas.size();
+  for (size_t voltas = 0;; ++voltas) {
+    if (voltas > 100000) {
+      falhar("the run does not end");
+      break;
+    }
+    while (!x.parou && fila.LinhasAbertas() <= fila.Simultaneas()) {
+      if (decididas == lidas) {
+        if (lidas == total) break;
+        ++lidas;
+      }
+      const LinhaSelecao& l = c.linhas[decididas];
+      if (l.lida && fila.ChavePendente(l.chave)) break;
+      decidir(l);
+      ++decididas;
+      fila.Avancar(false);
+    }
+    if (!x.parou && decididas == lidas && lidas < total && fila.EmCurso() > 0) ++lidas;
+    if (fila.Ociosa() && (x.parou || (decididas == lidas && lidas == total))) break;
+    fila.Avancar(true);
+  }
+  fila.Concluir();
+
+  if (!noAr.empty()) falhar(std::to_string(noAr.size()) + " exchanges never answered");
+  if (!fila.Ociosa() || fila.LinhasAbertas() != 0) falhar("the queue holds deliveries or rows after the end");
+  std::set<Par> esperado = c.registrados;
+  esperado.insert(x.aceitos.begin(), x.aceitos.end());
+  if (x.registro != esperado)
+    falhar("the register holds " + std::to_string(x.registro.size()) + " pairs, the start and the acceptances " +
+           std::to_string(esperado.size()));
+  if (simultaneas == 1) {
+    // One exchange at a time: the requests leave in the order the log shows them.
+    std::vector<std::string> noLog;
+    for (const auto& linha : x.log)
+      for (const auto& s : linha)
+        if (s.rfind("Enviando Nfe: ", 0) == 0) noLog.push_back(s.substr(14));
+    if (noLog != x.postados) falhar("with one exchange at a time the requests left in another order than the log's");
+  }
+  return x;
+}
+
+}  // namespace fila
+
+// Returns "" when both runs kept their promises, or a description of what went wrong.
+inline std::string ExercitaFilaEntregas(const uint8_t* dados, size_t tamanho) {
+  try {
+    const fila::Cenario c = fila::LerCenario(dados, tamanho);
+    const fila::Execucao referencia = fila::Executar(c, 1, false);
+    if (!referencia.falha.empty()) return "one at a time: " + referencia.falha;
+    const fila::Execucao x = fila::Executar(c, c.simultaneas, true);
+    const std::string janela = "window " + std::to_string(c.simultaneas) + ": ";
+    if (!x.falha.empty()) return janela + x.falha;
+    if (!x.parou) {
+      if (x.log.size() != referencia.log.size())
+        return janela + std::to_string(x.log.size()) + " rows logged, one at a time " + std::to_string(referencia.log.size());
+      if (x.registro != referencia.registro) return janela + "the register differs from the one-at-a-time run's";
+    }
+    // After a stop, the rows logged are the first ones, each as the one-at-a-time run logs it up
+    // to where its deliveries stopped.
+    if (x.log.size() > referencia.log.size()) return janela + "more rows logged than the selection has";
+    for (size_t i = 0; i < x.log.size(); ++i) {
+      const auto& a = x.log[i];
+      const auto& r = referencia.log[i];
+      const bool igual = x.parou ? a.size() <= r.size() && std::equal(a.begin(), a.end(), r.begin()) : a == r;
+      if (!igual) {
+        size_t k = 0;
+        while (k < a.size() && k < r.size() && a[k] == r[k]) ++k;
+        return janela + "row " + std::to_string(i) + " line " + std::to_string(k) + " reads [" +
+               (k < a.size() ? a[k] : "") + "], one at a time [" + (k < r.size() ? r[k] : "") + "]";
+      }
+    }
+  } catch (const std::exception& e) {
+    return std::string("unexpected exception: ") + e.what();
+  }
+  return {};
+}
+
+}  // namespace kiv::fuzz
