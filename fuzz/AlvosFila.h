@@ -252,14 +252,19 @@ inline Execucao Executar(const Cenario& c, size_t simultaneas, bool roteirizada)
   if (x.registro != esperado)
     falhar("the register holds " + std::to_string(x.registro.size()) + " pairs, the start and the acceptances " +
            std::to_string(esperado.size()));
-  if (simultaneas == 1) {
-    // One exchange at a time: the requests leave in the order the log shows them.
-    std::vector<std::string> noLog;
-    for (const auto& linha : x.log)
-      for (const auto& s : linha)
-        if (s.rfind("Enviando Nfe: ", 0) == 0) noLog.push_back(s.substr(14));
-    if (noLog != x.postados) falhar("with one exchange at a time the requests left in another order than the log's");
-  }
+  // In a row, a delivery's answer follows its request at once, as when nothing else is in flight.
+  std::vector<std::string> noLog;
+  for (const auto& linha : x.log)
+    for (size_t i = 0; i < linha.size(); ++i) {
+      if (linha[i].rfind("Enviando Nfe: ", 0) != 0) continue;
+      const std::string par = linha[i].substr(14);
+      noLog.push_back(par);
+      const std::string proxima = i + 1 < linha.size() ? linha[i + 1] : "";
+      if (proxima.rfind("Nfe ENVIO: " + par + " ", 0) != 0 && proxima.rfind("Erro ao executar transmissão SOAP: ", 0) != 0)
+        falhar("the request of " + par + " is followed by [" + proxima + "], not by its answer");
+    }
+  // One exchange at a time: the requests leave in the order the log shows them.
+  if (simultaneas == 1 && noLog != x.postados) falhar("with one exchange at a time the requests left in another order than the log's");
   return x;
 }
 
