@@ -10,9 +10,11 @@
 // with the register holding the pairs it held plus those the exchanges accepted.
 //
 // Input bytes (every byte past the end reads as 0):
-//   0      window - 1 (bits 0-3), Informix (bit 4), a stop signal in the scripted run (bit 5)
+//   0      window - 1 (bits 0-3), Informix (bit 4), a stop in the scripted run (bit 5): at a
+//          wait, as a stop signal comes, or with bit 6 as an acceptance is recorded, as a register
+//          save that fails stops the run
 //   1      the register's pairs at the start: bit 2k is key k as "E", bit 2k+1 key k as "C"
-//   2      the scripted run's wait at which the stop comes (with bit 5 of byte 0)
+//   2      the scripted run's wait, or acceptance, at which the stop comes (with bit 5 of byte 0)
 //   3      the number of rows, modulo 33
 //   4..    two bytes a row: key (bits 0-1), document (bits 2-3), and bits 4-6 = 6 for a request
 //          that cannot be built, 7 for a row that cannot be read; then the answer to its "E"
@@ -56,7 +58,9 @@ struct LinhaSelecao {
 struct Cenario {
   size_t simultaneas = 1;
   bool informix = false;
-  std::optional<size_t> pararNaEspera;  // the scripted run's wait at which a stop comes
+  // The scripted run's wait, or acceptance with `pararNoAceite`, at which a stop comes.
+  std::optional<size_t> parada;
+  bool pararNoAceite = false;
   std::set<Par> registrados;
   std::vector<LinhaSelecao> linhas;
   std::vector<uint8_t> roteiro;
@@ -76,7 +80,8 @@ inline Cenario LerCenario(const uint8_t* dados, size_t tamanho) {
     if (registro & (2u << (2 * k))) c.registrados.insert({chave(k), "C"});
   }
   const uint8_t parada = byte();
-  if (cabecalho & 32) c.pararNaEspera = parada;
+  if (cabecalho & 32) c.parada = parada;
+  c.pararNoAceite = cabecalho & 64;
   const size_t quantas = byte() % 33;
   const auto resposta = [](unsigned b) { return b == 1 ? 'R' : b == 2 ? 'F' : 'A'; };
   for (size_t i = 0; i < quantas; ++i) {
@@ -134,10 +139,15 @@ inline Execucao Executar(const Cenario& c, size_t simultaneas, bool roteirizada)
   std::map<THTTPReqResp::Ticket, std::pair<Par, char>> noAr;
   THTTPReqResp::Ticket proximo = 1;
   size_t esperas = 0;
+  size_t registrados = 0;
+  const auto pararSe = [&](bool noAceite, size_t vez) {
+    if (roteirizada && c.parada && c.pararNoAceite == noAceite && vez >= *c.parada) x.parou = true;
+  };
   size_t passo = 0;
 
   run::TFilaEntregas::Acoes acoes;
   acoes.iniciar = [&](const run::TEnvioPreparado& e, Linhas& l) -> std::optional<THTTPReqResp::Ticket> {
+    if (x.parou) falhar("started " + e.chave + " " + e.tipo + " after the stop");
     if (!e.falha.empty()) {
       l.push_back("Erro ao executar transmissão SOAP: " + e.falha);
       return std::nullopt;
@@ -157,14 +167,14 @@ inline Execucao Executar(const Cenario& c, size_t simultaneas, bool roteirizada)
       l.push_back("Erro ao executar transmissão SOAP: " + fim.falha);
     } else if (fim.resposta == "100") {
       x.registro.insert({e.chave, e.tipo});
+      pararSe(true, ++registrados);
       l.push_back("Nfe ENVIO: " + e.chave + " " + e.tipo + " - Cod.[100]");
     } else {
       l.push_back("Nfe ENVIO: " + e.chave + " " + e.tipo + " - Nfe não enviada");
     }
   };
   acoes.aguardar = [&](bool bloquear) {
-    ++esperas;
-    if (roteirizada && c.pararNaEspera && esperas >= *c.pararNaEspera) x.parou = true;
+    pararSe(false, ++esperas);
     size_t quantas = bloquear && !noAr.empty() ? 1 : 0;
     uint8_t escolha = 0;
     if (roteirizada && passo < c.roteiro.size()) {
