@@ -94,8 +94,8 @@ inline Cenario LerCenario(const uint8_t* dados, size_t tamanho) {
       case 0: l.documento = "<NFe>" + id + "</infNFe></NFe>"; break;  // no protocol yet
       case 1: l.documento = "<nfeProc><NFe>" + id + "</infNFe></NFe><protNFe><infProt/></protNFe></nfeProc>"; break;
       case 2:
-        l.documento = "<nfeProc><NFe>" + id + "</infNFe></NFe><protNFe><infProt/></protNFe></nfeProc><procEventoNFe><chNFe>" +
-                      l.chave + "</chNFe></procEventoNFe>";
+        l.documento = "<nfeProc><NFe>" + id + "</infNFe></NFe><protNFe><infProt/></protNFe></nfeProc>" +
+                      "<procEventoNFe><chNFe>" + l.chave + "</chNFe></procEventoNFe>";
         break;
       default:
         l.documento = "<nfeProc><NFe>" + id + "<veicProd/></infNFe></NFe><protNFe><infProt/></protNFe></nfeProc>";
@@ -155,7 +155,8 @@ inline Execucao Executar(const Cenario& c, size_t simultaneas, bool roteirizada)
     const Par par{e.chave, e.tipo};
     if (x.registro.count(par)) falhar("posted " + e.chave + " " + e.tipo + ", which the register holds");
     for (const auto& [t, v] : noAr)
-      if (v.first.first == e.chave) falhar("posted " + e.chave + " " + e.tipo + " while " + v.first.second + " of its key is in flight");
+      if (v.first.first == e.chave)
+        falhar("posted " + e.chave + " " + e.tipo + " while " + v.first.second + " of its key is in flight");
     if (noAr.size() >= simultaneas) falhar("more than " + std::to_string(simultaneas) + " exchanges in flight");
     l.push_back("Enviando Nfe: " + e.chave + " " + e.tipo);
     x.postados.push_back(e.chave + " " + e.tipo);
@@ -192,7 +193,8 @@ inline Execucao Executar(const Cenario& c, size_t simultaneas, bool roteirizada)
         fim.falha = "conexão perdida";
       } else {
         fim.resposta = resposta == 'R' ? "999" : "100";
-        if (resposta != 'R' && !x.aceitos.insert(par).second) falhar("accepted " + par.first + " " + par.second + " twice");
+        if (resposta != 'R' && !x.aceitos.insert(par).second)
+          falhar("accepted " + par.first + " " + par.second + " twice");
       }
       fins.push_back(std::move(fim));
       noAr.erase(it);
@@ -257,6 +259,8 @@ inline Execucao Executar(const Cenario& c, size_t simultaneas, bool roteirizada)
 
   if (!noAr.empty()) falhar(std::to_string(noAr.size()) + " exchanges never answered");
   if (!fila.Ociosa() || fila.LinhasAbertas() != 0) falhar("the queue holds deliveries or rows after the end");
+  if (x.log.size() != decididas)
+    falhar(std::to_string(decididas) + " rows decided, " + std::to_string(x.log.size()) + " reached the log");
   std::set<Par> esperado = c.registrados;
   esperado.insert(x.aceitos.begin(), x.aceitos.end());
   if (x.registro != esperado)
@@ -270,11 +274,13 @@ inline Execucao Executar(const Cenario& c, size_t simultaneas, bool roteirizada)
       const std::string par = linha[i].substr(14);
       noLog.push_back(par);
       const std::string proxima = i + 1 < linha.size() ? linha[i + 1] : "";
-      if (proxima.rfind("Nfe ENVIO: " + par + " ", 0) != 0 && proxima.rfind("Erro ao executar transmissão SOAP: ", 0) != 0)
-        falhar("the request of " + par + " is followed by [" + proxima + "], not by its answer");
+      const bool resposta = proxima.rfind("Nfe ENVIO: " + par + " ", 0) == 0 ||
+                            proxima.rfind("Erro ao executar transmissão SOAP: ", 0) == 0;
+      if (!resposta) falhar("the request of " + par + " is followed by [" + proxima + "], not by its answer");
     }
   // One exchange at a time: the requests leave in the order the log shows them.
-  if (simultaneas == 1 && noLog != x.postados) falhar("with one exchange at a time the requests left in another order than the log's");
+  if (simultaneas == 1 && noLog != x.postados)
+    falhar("with one exchange at a time the requests left in another order than the log's");
   return x;
 }
 
@@ -291,7 +297,8 @@ inline std::string ExercitaFilaEntregas(const uint8_t* dados, size_t tamanho) {
     if (!x.falha.empty()) return janela + x.falha;
     if (!x.parou) {
       if (x.log.size() != referencia.log.size())
-        return janela + std::to_string(x.log.size()) + " rows logged, one at a time " + std::to_string(referencia.log.size());
+        return janela + std::to_string(x.log.size()) + " rows logged, one at a time " +
+               std::to_string(referencia.log.size());
       if (x.registro != referencia.registro) return janela + "the register differs from the one-at-a-time run's";
     }
     // After a stop, the rows logged are the first ones, each as the one-at-a-time run logs it up
