@@ -4,15 +4,16 @@
 // so they repeat; documents with an invoice, an invoice and its cancellation event, or the
 // vehicle detail), the pairs the day's register already holds, a window of 1 to 16 and a script
 // of which exchange in flight answers next. The rows go twice through a model of the in-memory
-// delivery loop over the real queue and the real delivery rule: once one exchange at a time with
-// the answers in order (the reference), once with the window and the script. Both runs must log
-// the same lines, never post a pair the register holds or one whose key is in flight, and end
-// with the register holding the pairs it held plus those the exchanges accepted.
+// delivery loop (or of the file path's) over the real queue and the real delivery rules: once one
+// exchange at a time with the answers in order (the reference), once with the window and the
+// script. Both runs must log the same lines, never post a pair whose key is in flight (nor, from
+// memory, one the register holds), and end with the register holding the pairs it held plus those
+// the exchanges accepted.
 //
 // Input bytes (every byte past the end reads as 0):
 //   0      window - 1 (bits 0-3), Informix (bit 4), a stop in the scripted run (bit 5): at a
 //          wait, as a stop signal comes, or with bit 6 as an acceptance is recorded, as a register
-//          save that fails stops the run
+//          save that fails stops the run; the file path (bit 7)
 //   1      the register's pairs at the start: bit 2k is key k as "E", bit 2k+1 key k as "C"
 //   2      the scripted run's wait, or acceptance, at which the stop comes (with bit 5 of byte 0)
 //   3      the number of rows, modulo 33
@@ -58,6 +59,7 @@ struct LinhaSelecao {
 struct Cenario {
   size_t simultaneas = 1;
   bool informix = false;
+  bool arquivos = false;  // the file path: every row is decided and written before any delivery
   // The scripted run's wait, or acceptance with `pararNoAceite`, at which a stop comes.
   std::optional<size_t> parada;
   bool pararNoAceite = false;
@@ -74,6 +76,7 @@ inline Cenario LerCenario(const uint8_t* dados, size_t tamanho) {
   const uint8_t cabecalho = byte();
   c.simultaneas = (cabecalho & 15) + 1;
   c.informix = cabecalho & 16;
+  c.arquivos = cabecalho & 128;
   const uint8_t registro = byte();
   for (unsigned k = 0; k < 4; ++k) {
     if (registro & (1u << (2 * k))) c.registrados.insert({chave(k), "E"});
@@ -153,7 +156,8 @@ inline Execucao Executar(const Cenario& c, size_t simultaneas, bool roteirizada)
       return std::nullopt;
     }
     const Par par{e.chave, e.tipo};
-    if (x.registro.count(par)) falhar("posted " + e.chave + " " + e.tipo + ", which the register holds");
+    // The file path decides every row before it delivers any, so a repeated row goes again.
+    if (!c.arquivos && x.registro.count(par)) falhar("posted " + e.chave + " " + e.tipo + ", which the register holds");
     for (const auto& [t, v] : noAr)
       if (v.first.first == e.chave)
         falhar("posted " + e.chave + " " + e.tipo + " while " + v.first.second + " of its key is in flight");
@@ -191,9 +195,12 @@ inline Execucao Executar(const Cenario& c, size_t simultaneas, bool roteirizada)
       if (resposta == 'F') {
         fim.falhou = true;
         fim.falha = "conexão perdida";
+      } else if (resposta == 'R') {
+        fim.resposta = "999";
       } else {
-        fim.resposta = resposta == 'R' ? "999" : "100";
-        if (resposta != 'R' && !x.aceitos.insert(par).second)
+        fim.resposta = "100";
+        // The file path delivers a repeated row's file again.
+        if (!x.aceitos.insert(par).second && !c.arquivos)
           falhar("accepted " + par.first + " " + par.second + " twice");
       }
       fins.push_back(std::move(fim));
@@ -205,55 +212,89 @@ inline Execucao Executar(const Cenario& c, size_t simultaneas, bool roteirizada)
   acoes.parar = [&] { return x.parou; };
   run::TFilaEntregas fila(simultaneas, std::move(acoes));
 
-  // Logs a row, decides it against the register and queues its deliveries, as GerarEmMemoria does.
-  const auto decidir = [&](const LinhaSelecao& l) {
-    auto& linhas = fila.NovaLinha();
-    if (!l.lida) {
-      linhas.push_back("Erro ao ler NFe - linha ilegível");
-      fila.FecharLinha();
-      return;
-    }
-    linhas.push_back("Montou xml em memória: " + l.documento);
-    for (auto& d : nfe::BlocoDiagnostico(nfe::FormaDiagnostico::Memoria, l.documento, l.chave, consulta))
-      linhas.push_back(std::move(d));
-    const nfe::Decisao decisao = nfe::DecidirEnvioMemoria(l.documento, l.chave, c.informix, consulta);
-    if (!decisao.linha.empty()) linhas.emplace_back(decisao.linha);
-    for (const auto& tipo : decisao.tipos) {
-      run::TEnvioPreparado envio;
-      envio.tipo = tipo;
-      envio.chave = l.chave;
-      envio.requisicao = std::string(1, tipo == "C" ? l.respostaC : l.respostaE);
-      if (l.falhaPreparo) envio.falha = "documento sem assinatura";
-      fila.Entregar(std::move(envio));
-    }
-    fila.FecharLinha();
+  // A delivery of a row as a kind, with the answer the row's bytes give it.
+  const auto envio = [](const LinhaSelecao& l, const std::string& tipo) {
+    run::TEnvioPreparado e;
+    e.tipo = tipo;
+    e.chave = l.chave;
+    e.requisicao = std::string(1, tipo == "C" ? l.respostaC : l.respostaE);
+    if (l.falhaPreparo) e.falha = "documento sem assinatura";
+    return e;
   };
+  // A run that neither ends nor waits for anything would spin for ever.
+  size_t voltas = 0;
+  const auto girando = [&] {
+    if (++voltas <= 100000) return false;
+    falhar("the run does not end");
+    return true;
+  };
+  size_t decididas = 0;  // rows decided (files read, on the file path)
 
-  // The loop of GerarEmMemoria: a row is decided only when no delivery of its key is under way,
-  // no more rows are open than the window can use, and one row is read ahead while answers are
-  // awaited.
-  size_t lidas = 0;          // rows read
-  size_t decididas = 0;      // rows decided
-  const size_t total = c.linhas.size();
-  for (size_t voltas = 0;; ++voltas) {
-    if (voltas > 100000) {
-      falhar("the run does not end");
-      break;
-    }
-    while (!x.parou && fila.LinhasAbertas() <= fila.Simultaneas()) {
-      if (decididas == lidas) {
-        if (lidas == total) break;
-        ++lidas;
-      }
-      const LinhaSelecao& l = c.linhas[decididas];
-      if (l.lida && fila.ChavePendente(l.chave)) break;
-      decidir(l);
+  if (c.arquivos) {
+    // The file path: GravarArquivos decides every row against the register as it stands and
+    // writes an e_ or c_ file per kind; EnviarArquivos then reads each file when a place is free
+    // and no more rows are open than the window can use, and delivers it as its kind.
+    std::vector<std::pair<const LinhaSelecao*, std::string>> arquivos;
+    for (const auto& l : c.linhas)
+      if (l.lida)
+        for (const auto& tipo : nfe::DecidirArquivos(l.documento, l.chave, consulta).tipos)
+          arquivos.push_back({&l, tipo});
+    for (const auto& [l, tipo] : arquivos) {
+      while (!x.parou && (fila.EmCurso() >= fila.Simultaneas() || fila.LinhasAbertas() > fila.Simultaneas()) &&
+             !girando())
+        fila.Avancar(true);
+      if (x.parou || !x.falha.empty()) break;
+      auto& linhas = fila.NovaLinha();
+      linhas.push_back("Arquivo Carregado: " + tipo + " " + l->documento);
+      if (c.informix)
+        for (auto& d : nfe::BlocoDiagnostico(nfe::FormaDiagnostico::ArquivoInformix, l->documento, "", nullptr))
+          linhas.push_back(std::move(d));
+      const nfe::Decisao decisao = nfe::DecidirEnvioArquivo(l->documento, tipo, c.informix);
+      if (!decisao.linha.empty()) linhas.emplace_back(decisao.linha);
+      for (const auto& t : decisao.tipos) fila.Entregar(envio(*l, t));
+      fila.FecharLinha();
       ++decididas;
       fila.Avancar(false);
     }
-    if (!x.parou && decididas == lidas && lidas < total && fila.EmCurso() > 0) ++lidas;
-    if (fila.Ociosa() && (x.parou || (decididas == lidas && lidas == total))) break;
-    fila.Avancar(true);
+  } else {
+    // Logs a row, decides it against the register and queues its deliveries, as GerarEmMemoria
+    // does.
+    const auto decidir = [&](const LinhaSelecao& l) {
+      auto& linhas = fila.NovaLinha();
+      if (!l.lida) {
+        linhas.push_back("Erro ao ler NFe - linha ilegível");
+        fila.FecharLinha();
+        return;
+      }
+      linhas.push_back("Montou xml em memória: " + l.documento);
+      for (auto& d : nfe::BlocoDiagnostico(nfe::FormaDiagnostico::Memoria, l.documento, l.chave, consulta))
+        linhas.push_back(std::move(d));
+      const nfe::Decisao decisao = nfe::DecidirEnvioMemoria(l.documento, l.chave, c.informix, consulta);
+      if (!decisao.linha.empty()) linhas.emplace_back(decisao.linha);
+      for (const auto& tipo : decisao.tipos) fila.Entregar(envio(l, tipo));
+      fila.FecharLinha();
+    };
+    // The loop of GerarEmMemoria: a row is decided only when no delivery of its key is under way,
+    // no more rows are open than the window can use, and one row is read ahead while answers are
+    // awaited.
+    size_t lidas = 0;  // rows read
+    const size_t total = c.linhas.size();
+    while (!girando()) {
+      while (!x.parou && fila.LinhasAbertas() <= fila.Simultaneas()) {
+        if (decididas == lidas) {
+          if (lidas == total) break;
+          ++lidas;
+        }
+        const LinhaSelecao& l = c.linhas[decididas];
+        if (l.lida && fila.ChavePendente(l.chave)) break;
+        decidir(l);
+        ++decididas;
+        fila.Avancar(false);
+      }
+      if (!x.parou && decididas == lidas && lidas < total && fila.EmCurso() > 0) ++lidas;
+      if (fila.Ociosa() && (x.parou || (decididas == lidas && lidas == total))) break;
+      fila.Avancar(true);
+    }
   }
   fila.Concluir();
 
