@@ -11,7 +11,7 @@ BENCH_DISTANTE ?= 2000
 SANITIZE_BUILD ?= build-asan
 FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 60
-FUZZ_TARGETS = avalia_expressao prepara_comando documento carrega_selecao registro
+FUZZ_TARGETS = avalia_expressao prepara_comando documento carrega_selecao registro fila_entregas
 
 .PHONY: deps build test test-sanitize demo bench clean fuzz fuzz-merge
 

@@ -1,6 +1,6 @@
 // Replays the saved fuzz corpora with the ordinary compiler, so an input that once broke the
-// command language, the document functions, the job-file loader or the register loader is
-// checked on every build.
+// command language, the document functions, the job-file loader, the register loader or the
+// delivery queue is checked on every build.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -10,6 +10,7 @@
 #include "../../fuzz/Alvos.h"
 #include "../../fuzz/AlvosConfiguracao.h"
 #include "../../fuzz/AlvosDocumento.h"
+#include "../../fuzz/AlvosFila.h"
 #include "../../fuzz/AlvosRegistro.h"
 #include "support/Ambiente.h"
 
@@ -50,5 +51,7 @@ TEST(CorpusFuzz, Registro) {
     return kiv::fuzz::ExercitaRegistro(pasta / "Work", dados, tamanho);
   });
 }
+
+TEST(CorpusFuzz, FilaEntregas) { Reproduzir("fila_entregas", kiv::fuzz::ExercitaFilaEntregas); }
 
 }  // namespace
