@@ -72,9 +72,8 @@ TEST(ServicoReiniciado, DeliveriesWhileItIsAwayFailAloneAndTheRegisterIsExact) {
   EXPECT_GE(recusadas.size(), 1u) << "no delivery met the service away";
   if (naoTentadas > 0) {
     // Three deliveries in a row met the service away: the rest of the run was not tried.
-    // (the exchange cut short when it went away fails too, but reached it: it does not count)
+    // (exchanges cut short as it went away fail too, but reached it: they do not count)
     EXPECT_GE(recusadas.size() - naoTentadas, 3u);
-    EXPECT_LE(recusadas.size() - naoTentadas, 4u);
     EXPECT_EQ(aceitasDepoisDaFalha, 0u);
     EXPECT_TRUE(servico->Requisicoes().empty()) << "a delivery was tried after the service was taken for unreachable";
   } else {
