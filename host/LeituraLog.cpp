@@ -4,59 +4,51 @@
 #include <span>
 #include <vector>
 
+#include "comum/Vocabulario.h"
+
 namespace kiv::hospedeiro {
 namespace {
 
 using std::string_view;
 constexpr size_t npos = string_view::npos;
 
-// The frame and the lines of the run that the summary reads, as the package writes them.
-constexpr string_view kHifens = "---------------------------------------------------";
-constexpr string_view kInicio = "Iniciando transferência de arquivos: ";
-constexpr string_view kFim = "Finalizando transferência de arquivos: ";
-constexpr string_view kCaminhoMemoria = "preparando para gerar dados em memória";
-constexpr string_view kGravacao = "Preparando gravação dos arquivos";
-constexpr string_view kEnvioArquivos = "Preparando para enviar arquivos. ";
-constexpr string_view kNenhumArquivo = "Não há NFe a ser enviada.";
-constexpr string_view kComando = "Comando SELECT: [";
-constexpr string_view kLocalizou = "Localizou ";
-constexpr string_view kXml = "Montou xml em memória: ";
-constexpr string_view kArquivoCarregado = "Arquivo Carregado: ";
-constexpr string_view kNomes = "Montou nome do arquivo[";
-constexpr string_view kBanco = "Banco: ";
-constexpr string_view kDadosXml = "---- Dados do xml ----";
-constexpr string_view kFimDados = "---- fim dados xml----";
-constexpr string_view kTipoE = "      NFE tipo E: ";
-constexpr string_view kTipoC = "      NFE tipo C: ";
-constexpr string_view kEnviando = "Enviando Nfe: ";
-constexpr string_view kChave = "      Chave: ";
-constexpr string_view kEnvio = "Nfe ENVIO: ";
-constexpr string_view kCodigo = " - Transmissão SOAP: Cod.[";
+// The lines of the run that the summary reads, as the package writes them.
+using vocabulario::kArquivoCarregado;
+using vocabulario::kBanco;
+using vocabulario::kCaminhoMemoria;
+using vocabulario::kChave;
+using vocabulario::kCodigo;
+using vocabulario::kComando;
+using vocabulario::kDadosXml;
+using vocabulario::kEnviando;
+using vocabulario::kEnvio;
+using vocabulario::kEnvioArquivos;
+using vocabulario::kErroArquivo;
+using vocabulario::kErroEnvio;
+using vocabulario::kErroLeitura;
+using vocabulario::kErroPacote;
+using vocabulario::kErroSinal;
+using vocabulario::kErroTransmissao;
+using vocabulario::kFim;
+using vocabulario::kFimDados;
+using vocabulario::kGravacao;
+using vocabulario::kHifens;
+using vocabulario::kInicio;
+using vocabulario::kLocalizou;
+using vocabulario::kNomes;
+using vocabulario::kSemNFe;
+using vocabulario::kTipoC;
+using vocabulario::kTipoE;
+using vocabulario::kXml;
+using vocabulario::ComEvento;
+using vocabulario::VaiNoInformix;
 // A reason kept for the pending list: long enough for any message of the service, on one line.
 constexpr size_t kTamanhoMotivo = 500;
-// Failures of one row, file or delivery: the run goes on.
-constexpr string_view kErroTransmissao = "Erro ao executar transmissão SOAP: ";
-constexpr string_view kErroLeitura = "Erro ao ler NFe - ";
-constexpr string_view kErroArquivo = "Erro ao gerar o arquivo <";
-constexpr string_view kErroEnvio = "Erro de envio de XML Soap : ";
-// Lines that can end a run after any other line.
-constexpr string_view kErroPacote = "Erro ao executar pacote: ";
-constexpr string_view kErroSinal = "Erro: Execução interrompida pelo sinal ";
+// The kinds as the pending list keeps them.
+constexpr char kE = vocabulario::kTipoNFe[0];
+constexpr char kC = vocabulario::kTipoCancelamento[0];
 
 bool Comeca(string_view linha, string_view prefixo) { return linha.substr(0, prefixo.size()) == prefixo; }
-
-// A content marker counts from the document's second character on, as the delivery rules count it.
-bool Presente(string_view documento, string_view marcador) {
-  const size_t p = documento.find(marcador);
-  return p != npos && p > 0;
-}
-// A document that carries a cancellation event besides its protocol goes as "E" and as "C".
-bool ComEvento(string_view d) { return Presente(d, "<infProt") && Presente(d, "procEventoNFe"); }
-// Under Informix a row goes, as "E" only, with vehicle detail and protocol, or as an old-style
-// cancellation.
-bool VaiNoInformix(string_view d) {
-  return (Presente(d, "<veicProd") && Presente(d, "<infProt")) || Presente(d, "<procCancNFe");
-}
 
 // "dd-mm-yyyy hh:nn" at the start of a text as "yyyymmdd"; "" when it is not one.
 std::string DataAAAAMMDD(string_view carimbo) {
@@ -144,7 +136,7 @@ class Leitor {
     }
     if (Comeca(l, kArquivoCarregado)) {
       string_view documento;
-      tipoArquivo_ = proximoArquivo_ < arquivos_.size() ? arquivos_[proximoArquivo_++] : 'E';
+      tipoArquivo_ = proximoArquivo_ < arquivos_.size() ? arquivos_[proximoArquivo_++] : kE;
       return Documento(l, proxima, kArquivoCarregado, documento);
     }
     if (Comeca(l, kEnvio)) {
@@ -216,7 +208,7 @@ class Leitor {
     const char tipo = TipoDoEnvio();
     const size_t c = l.find(kCodigo);
     const size_t f = c == npos ? npos : l.find(']', c + kCodigo.size());
-    const bool aceita = f != npos && l.substr(c + kCodigo.size(), f - c - kCodigo.size()) == "100";
+    const bool aceita = f != npos && l.substr(c + kCodigo.size(), f - c - kCodigo.size()) == vocabulario::kCodigoAceito;
     const string_view chave = c != npos ? l.substr(kEnvio.size(), c - kEnvio.size()) : chaveEnvio_;
     chaveEnvio_ = {};
     if (!aceita) {
@@ -225,7 +217,7 @@ class Leitor {
       // The reason from "Cod.[" on; without the usual form, the whole entry.
       const string_view motivo = c == npos ? l : l.substr(c + kCodigo.size() - string_view("Cod.[").size());
       r_.pendencias.push_back({std::string(chave), tipo, true, TextoCurto(motivo, kTamanhoMotivo)});
-    } else if (tipo == 'C')
+    } else if (tipo == kC)
       ++r_.entreguesCancelamento;
     else
       ++r_.entreguesNFe;
@@ -235,7 +227,7 @@ class Leitor {
   char TipoDoEnvio() {
     if (fase_ == Fase::Envio) return tipoArquivo_;
     ++linha_.envios;
-    if (linha_.tipos.empty()) return 'E';
+    if (linha_.tipos.empty()) return kE;
     const char t = linha_.tipos.front();
     linha_.tipos.pop_front();
     return t;
@@ -246,7 +238,7 @@ class Leitor {
       fase_ = Fase::Memoria;
     } else if (l == kGravacao) {
       fase_ = Fase::Gravacao;
-    } else if (Comeca(l, kEnvioArquivos) || l == kNenhumArquivo) {
+    } else if (Comeca(l, kEnvioArquivos) || l == kSemNFe) {
       FecharLinha();
       fase_ = Fase::Envio;
     } else if (Comeca(l, kComando)) {
@@ -261,28 +253,31 @@ class Leitor {
         linha_.nomeC = l.substr(e + 5, l.size() - e - 6);
       }
     } else if (Comeca(l, kBanco)) {
-      if (fase_ == Fase::Memoria) linha_.informix = l.substr(kBanco.size()) == "INFORMIX";
+      if (fase_ == Fase::Memoria) linha_.informix = l.substr(kBanco.size()) == vocabulario::kInformix;
     } else if (Comeca(l, kEnviando)) {
       chaveEnvio_ = l.substr(kEnviando.size());
     } else if (Comeca(l, kChave)) {
       linha_.chave = l.substr(kChave.size());
     } else if (Comeca(l, kTipoE)) {
       linha_.comBloco = true;
-      linha_.registradaE = l.substr(kTipoE.size()) == "True";
+      linha_.registradaE = l.substr(kTipoE.size()) == vocabulario::kVerdadeiro;
     } else if (Comeca(l, kTipoC)) {
-      linha_.registradaC = l.substr(kTipoC.size()) == "True";
+      linha_.registradaC = l.substr(kTipoC.size()) == vocabulario::kVerdadeiro;
     } else if (l == kFimDados) {
       if (fase_ == Fase::Memoria) {
         if (linha_.informix)
-          linha_.tipos = {'E'};
+          linha_.tipos = {kE};
         else
-          linha_.tipos = linha_.registradaE ? std::deque<char>{'C'} : std::deque<char>{'E', 'C'};
+          linha_.tipos = linha_.registradaE ? std::deque<char>{kC} : std::deque<char>{kE, kC};
       }
-    } else if (l == "Entrou teste 1" || l == "Entrou teste 2" || l == "Entrou teste 3") {
-      const string_view tipos = l.back() == '1' ? "EC" : l.back() == '2' ? "C" : "E";
+    } else if (l == vocabulario::kTeste1 || l == vocabulario::kTeste2 || l == vocabulario::kTeste3) {
+      // The files the decision listed, in the order they are written and sent.
+      const std::vector<char> tipos = l == vocabulario::kTeste1   ? std::vector<char>{kE, kC}
+                                      : l == vocabulario::kTeste2 ? std::vector<char>{kC}
+                                                                  : std::vector<char>{kE};
       arquivos_.insert(arquivos_.end(), tipos.begin(), tipos.end());
       linha_.listados = static_cast<int>(tipos.size());
-    } else if (Comeca(l, "Erro")) {
+    } else if (Comeca(l, vocabulario::kErro)) {
       Erro(l);
     }
   }
@@ -355,7 +350,7 @@ class Leitor {
   Linha linha_;
   std::vector<char> arquivos_;  // the kinds of the listed files, in the order they are sent
   size_t proximoArquivo_ = 0;
-  char tipoArquivo_ = 'E';
+  char tipoArquivo_ = kE;
   string_view chaveEnvio_;  // the key of the delivery under way, from its "Enviando Nfe: " line
 };
 

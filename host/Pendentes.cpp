@@ -20,6 +20,7 @@
 #include <utility>
 
 #include "comum/Texto.h"
+#include "comum/Vocabulario.h"
 #include "platform/PaginaCodigo.h"
 
 namespace kiv::hospedeiro {
@@ -213,8 +214,10 @@ std::string ArquivoPendentes(std::string_view registro) {
   const size_t barra = registro.find_last_of('/');
   const std::string pasta(registro.substr(0, barra == std::string_view::npos ? 0 : barra + 1));
   std::string nome(registro.substr(pasta.size()));
-  if (nome.rfind("NfeEnvVW_", 0) == 0) nome.replace(0, 9, "NfePendVW_");
-  if (nome.size() >= 4 && nome.substr(nome.size() - 4) == ".xml") nome.replace(nome.size() - 4, 4, ".jsonl");
+  using namespace vocabulario;
+  if (nome.rfind(kPrefixoRegistro, 0) == 0) nome.replace(0, kPrefixoRegistro.size(), kPrefixoPendentes);
+  if (nome.size() >= kExtensaoRegistro.size() && nome.ends_with(kExtensaoRegistro))
+    nome.replace(nome.size() - kExtensaoRegistro.size(), kExtensaoRegistro.size(), kExtensaoPendentes);
   return pasta + nome;
 }
 

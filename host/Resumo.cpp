@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "comum/Vocabulario.h"
+
 namespace kiv::hospedeiro {
 namespace {
 
@@ -26,9 +28,7 @@ std::string Duracao(std::chrono::milliseconds d) {
 }  // namespace
 
 std::string ArquivoRegistro(std::string_view job, std::string_view aaaammdd) {
-  const size_t barra = job.find_last_of('/');
-  const std::string pasta = barra == std::string_view::npos ? std::string() : std::string(job.substr(0, barra + 1));
-  return pasta + "Work/NfeEnvVW_" + std::string(aaaammdd) + ".xml";
+  return vocabulario::ArquivoRegistro(vocabulario::PastaWork(job), aaaammdd);
 }
 
 std::string DiaSeguinte(std::string_view aaaammdd) {

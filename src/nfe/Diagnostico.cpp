@@ -2,6 +2,7 @@
 
 #include <span>
 
+#include "comum/Vocabulario.h"
 #include "nfe/Documento.h"
 #include "nfe/Tags.h"
 
@@ -17,23 +18,23 @@ struct Linha {
 };
 
 constexpr Linha kMemoria[] = {
-    {Linha::Fixa, "---- Dados do xml ----"},
+    {Linha::Fixa, vocabulario::kDadosXml},
     {Linha::Marcador, "      Tag <infProt: ", kMarcadorProtocolo},
     {Linha::Marcador, "      Tag <veicProd: ", kMarcadorVeiculo},
     {Linha::Marcador, "      Tag <procCancNFe: ", kMarcadorCancelamentoAntigo},
-    {Linha::Chave, "      Chave: "},
-    {Linha::Registro, "      NFE tipo E: ", "E"},
-    {Linha::Fixa, "---- fim dados xml----"},
+    {Linha::Chave, vocabulario::kChave},
+    {Linha::Registro, vocabulario::kTipoE, vocabulario::kTipoNFe},
+    {Linha::Fixa, vocabulario::kFimDados},
 };
 
 constexpr Linha kArquivo[] = {
-    {Linha::Fixa, "---- Dados do xml ----"},
+    {Linha::Fixa, vocabulario::kDadosXml},
     {Linha::Marcador, "      Tag <infProt: ", kMarcadorProtocolo},
     {Linha::Marcador, "      Tag <procEventoNFe: ", kMarcadorTagEvento},
-    {Linha::Chave, "      Chave: "},
-    {Linha::Registro, "      NFE tipo C: ", "C"},
-    {Linha::Registro, "      NFE tipo E: ", "E"},
-    {Linha::Fixa, "---- fim dados xml----"},
+    {Linha::Chave, vocabulario::kChave},
+    {Linha::Registro, vocabulario::kTipoC, vocabulario::kTipoCancelamento},
+    {Linha::Registro, vocabulario::kTipoE, vocabulario::kTipoNFe},
+    {Linha::Fixa, vocabulario::kFimDados},
 };
 
 constexpr Linha kArquivoInformix[] = {

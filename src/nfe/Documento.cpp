@@ -93,9 +93,7 @@ size_t PosicaoMarcador(std::string_view documento, std::string_view marcador) {
 }
 
 bool MarcadorPresente(std::string_view documento, std::string_view marcador) {
-  // Position 2 or later; every marker begins with an ASCII character, so byte offset 1 or later.
-  const size_t p = marcador.empty() ? npos : Achar(documento, marcador);
-  return p != npos && p >= 1;
+  return vocabulario::MarcadorPresente(documento, marcador);
 }
 
 std::string NormalizarDocumento(std::string_view campo) {

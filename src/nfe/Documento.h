@@ -4,17 +4,20 @@
 #include <string>
 #include <string_view>
 
+#include "comum/Vocabulario.h"
+
 namespace kiv::nfe {
 
 // The NF-e layout namespace.
 inline constexpr std::string_view kNamespaceNFe = "http://www.portalfiscal.inf.br/nfe";
 
 // Content markers, searched case-sensitively.
-inline constexpr std::string_view kMarcadorProtocolo = "<infProt";
-inline constexpr std::string_view kMarcadorEvento = "procEventoNFe";
-inline constexpr std::string_view kMarcadorTagEvento = "<procEventoNFe";
-inline constexpr std::string_view kMarcadorVeiculo = "<veicProd";
-inline constexpr std::string_view kMarcadorCancelamentoAntigo = "<procCancNFe";
+// Those the host program reads the log by too live in the shared vocabulary.
+using vocabulario::kMarcadorCancelamentoAntigo;
+using vocabulario::kMarcadorEvento;
+using vocabulario::kMarcadorProtocolo;
+using vocabulario::kMarcadorTagEvento;
+using vocabulario::kMarcadorVeiculo;
 inline constexpr std::string_view kMarcadorLeiaute310 = "<infNFe versao=\"3.10\"";
 
 // 1-based character position of the marker's first occurrence (0 when absent).

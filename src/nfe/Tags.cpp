@@ -1,6 +1,7 @@
 #include "nfe/Tags.h"
 
 #include "comum/Texto.h"
+#include "comum/Vocabulario.h"
 
 // Positions here count characters (code points), as the cuts and the log do, but the searches run
 // over the UTF-8 bytes: every searched text begins with an ASCII character, so a byte offset found
@@ -123,6 +124,6 @@ std::string ValorTag(std::string_view texto, std::string_view tag, bool comTags)
   return comTags ? ElementoComTags(texto, tag) : ValorSemTags(texto, tag);
 }
 
-std::string BoolTexto(bool valor) { return valor ? "True" : "False"; }
+std::string BoolTexto(bool valor) { return std::string(valor ? vocabulario::kVerdadeiro : vocabulario::kFalso); }
 
 }  // namespace kiv::nfe

@@ -7,6 +7,7 @@
 #include <mutex>
 #include <vector>
 
+#include "comum/Vocabulario.h"
 #include "platform/Regional.h"
 #include "platform/Relogio.h"
 #include "platform/Sinais.h"
@@ -59,8 +60,8 @@ run::TMensagens LogDoPacote(const std::string& caminho) {
   const plataforma::SinaisDeParada sinais;
   run::TMensagens log;
   log.Adicionar("");
-  log.Adicionar(std::string(51, '-'));
-  log.Adicionar("Iniciando transferência de arquivos: " + CarimboDeHora());
+  log.Adicionar(vocabulario::kHifens);
+  log.Adicionar(vocabulario::Linha(vocabulario::kInicio, CarimboDeHora()));
   log.Marcar();
   // The module holds the log while it exists; a failed run's messages are not part of the log.
   const auto retomar = [&log](bool descartar) {
@@ -80,20 +81,20 @@ run::TMensagens LogDoPacote(const std::string& caminho) {
     try {
       LiberarModulo();
     } catch (...) {
-      log.Adicionar("Erro ao executar pacote: " + MensagemDe(std::current_exception()));
+      log.Adicionar(vocabulario::Linha(vocabulario::kErroPacote, MensagemDe(std::current_exception())));
     }
   } catch (...) {
     retomar(true);
-    log.Adicionar("Erro ao executar pacote: " + MensagemDe(std::current_exception()));
+    log.Adicionar(vocabulario::Linha(vocabulario::kErroPacote, MensagemDe(std::current_exception())));
     // A failed run still writes the deliveries it recorded; a failure doing so is reported too.
     try {
       LiberarModulo();
     } catch (...) {
-      log.Adicionar("Erro ao executar pacote: " + MensagemDe(std::current_exception()));
+      log.Adicionar(vocabulario::Linha(vocabulario::kErroPacote, MensagemDe(std::current_exception())));
     }
   }
   if (const int sinal = plataforma::SinalDeParada()) log.Adicionar(run::LinhaDeInterrupcao(sinal));
-  log.Adicionar("Finalizando transferência de arquivos: " + CarimboDeHora());
+  log.Adicionar(vocabulario::Linha(vocabulario::kFim, CarimboDeHora()));
   return log;
 }
 
@@ -107,7 +108,7 @@ char* TextoDoPacote(const std::string& caminho) noexcept {
     try {
       run::TMensagens log;
       log.Adicionar("");
-      log.Adicionar("Erro ao executar pacote: " + MensagemDe(std::current_exception()));
+      log.Adicionar(vocabulario::Linha(vocabulario::kErroPacote, MensagemDe(std::current_exception())));
       return log.Tomar();
     } catch (...) {
       return nullptr;
@@ -119,7 +120,7 @@ std::vector<std::string> LinhasDoPacote(const std::string& caminho) noexcept {
   try {
     return LogDoPacote(caminho).TodasAsLinhas();
   } catch (...) {
-    return {"", "Erro ao executar pacote: " + MensagemDe(std::current_exception())};
+    return {"", vocabulario::Linha(vocabulario::kErroPacote, MensagemDe(std::current_exception()))};
   }
 }
 

@@ -2,6 +2,7 @@
 #include <vector>
 
 #include "comum/Texto.h"
+#include "comum/Vocabulario.h"
 #include "db/KIVFuncoes.h"
 #include "nfe/Decisoes.h"
 #include "nfe/Diagnostico.h"
@@ -23,7 +24,7 @@ std::string CaminhoArquivo(const std::string& pasta, const char* prefixo, const 
 
 // Writes every document still to deliver as an e_ (invoice) or c_ (cancellation) file.
 void TdmKIVVW::GravarArquivos() {
-  Log("Preparando gravação dos arquivos");
+  Log(vocabulario::kGravacao);
   FArqGerados.clear();
   const std::string mascara = ISChema->Origem()->Result()->Mascara();
   const bool comCampo = mascara.find('@') != std::string::npos;
@@ -35,7 +36,7 @@ void TdmKIVVW::GravarArquivos() {
     Log("Criou máscara [" + marcador + "] [" + campo + "]");
   }
   cdsNFe.Primeiro();
-  Log("Localizou " + std::to_string(cdsNFe.ContaRegistros()) + " notas");
+  Log(vocabulario::Linha(vocabulario::kLocalizou, std::to_string(cdsNFe.ContaRegistros())) + " notas");
 
   plataforma::DevolucaoDeMemoria devolucao;
   for (; !cdsNFe.Eof() && !DeveParar(); devolucao.Liberados(cdsNFe.DescartarLinhaAtual()), cdsNFe.Proximo()) {
@@ -47,25 +48,25 @@ void TdmKIVVW::GravarArquivos() {
       const std::string pasta = ISChema->Origem()->Result()->Destino();
       nomeE = CaminhoArquivo(pasta, "e_", nome);
       nomeC = CaminhoArquivo(pasta, "c_", nome);
-      Log("Montou nome do arquivo[" + nomeE + "] e [" + nomeC + "]");
+      Log(vocabulario::Linha(vocabulario::kNomes, nomeE) + "] e [" + nomeC + "]");
       documento = MontarXml();
     } catch (const std::exception& e) {
-      Log(std::string("Erro ao ler NFe - ") + e.what());
+      Log(vocabulario::Linha(vocabulario::kErroLeitura, e.what()));
       continue;
     }
     try {
-      Log("Montou xml em memória: " + documento);
+      Log(vocabulario::Linha(vocabulario::kXml, documento));
       const std::string chave = ObterChave(documento);
       LogTodas(nfe::BlocoDiagnostico(nfe::FormaDiagnostico::Arquivo, documento, chave, ConsultaEnviados()));
       const nfe::Decisao decisao = nfe::DecidirArquivos(documento, chave, ConsultaEnviados());
       if (!decisao.linha.empty()) Log(std::string(decisao.linha));
       for (const auto& tipo : decisao.tipos) {
-        const std::string& caminho = tipo == "C" ? nomeC : nomeE;
+        const std::string& caminho = tipo == vocabulario::kTipoCancelamento ? nomeC : nomeE;
         plataforma::GravarTextoAnsi(caminho, documento);
         FArqGerados.push_back(caminho);
       }
     } catch (const std::exception& e) {
-      Log("Erro ao gerar o arquivo <" + nomeE + "> - " + e.what());
+      Log(vocabulario::Linha(vocabulario::kErroArquivo, nomeE) + "> - " + e.what());
     }
   }
 }
@@ -73,7 +74,7 @@ void TdmKIVVW::GravarArquivos() {
 // Sends the files GravarArquivos wrote, in their order; the kind comes from the file name. Each
 // file is read when its turn comes; up to the window's size of exchanges are in flight.
 void TdmKIVVW::EnviarArquivos() {
-  Log("Preparando para enviar arquivos. " + std::to_string(FArqGerados.size()) + " arquivos a serem enviados");
+  Log(vocabulario::Linha(vocabulario::kEnvioArquivos, std::to_string(FArqGerados.size())) + " arquivos a serem enviados");
   const std::string banco = MaiusculasAscii(oBD->Tipo());
   const bool informix = TipoInformix();
   TFilaEntregas fila = NovaFila();
@@ -91,12 +92,12 @@ void TdmKIVVW::EnviarArquivos() {
         documento = plataforma::LerTextoComLinhasCRLF(caminho);
       } catch (const std::exception& e) {
         // A file that cannot be read ends the sending of the rest.
-        linhas.push_back(std::string("Erro ao executar transmissão SOAP: ") + e.what());
+        linhas.push_back(vocabulario::Linha(vocabulario::kErroTransmissao, e.what()));
         break;
       }
-      linhas.push_back("Arquivo Carregado: " + documento);
+      linhas.push_back(vocabulario::Linha(vocabulario::kArquivoCarregado, documento));
       const std::string tipo = nfe::TipoDoArquivo(caminho, pasta);
-      linhas.push_back("Banco: " + banco);
+      linhas.push_back(vocabulario::Linha(vocabulario::kBanco, banco));
       if (informix)
         for (auto& l : nfe::BlocoDiagnostico(nfe::FormaDiagnostico::ArquivoInformix, documento, "", nullptr))
           linhas.push_back(std::move(l));
@@ -107,7 +108,7 @@ void TdmKIVVW::EnviarArquivos() {
       fila.Avancar(false);
     }
   } catch (const std::exception& e) {
-    fila.NovaLinha().push_back(std::string("Erro ao executar transmissão SOAP: ") + e.what());
+    fila.NovaLinha().push_back(vocabulario::Linha(vocabulario::kErroTransmissao, e.what()));
   }
   fila.Concluir();
 }

@@ -2,6 +2,7 @@
 #include <string>
 
 #include "comum/Texto.h"
+#include "comum/Vocabulario.h"
 #include "nfe/Decisoes.h"
 #include "nfe/Diagnostico.h"
 #include "platform/Memoria.h"
@@ -33,9 +34,9 @@ struct LinhaLida {
 // row is read and its request built.
 void TdmKIVVW::GerarEmMemoria() {
   FArqGerados.clear();
-  Log("preparando para gerar dados em memória");
+  Log(vocabulario::kCaminhoMemoria);
   cdsNFe.Primeiro();
-  Log("Localizou " + std::to_string(cdsNFe.ContaRegistros()) + " notas");
+  Log(vocabulario::Linha(vocabulario::kLocalizou, std::to_string(cdsNFe.ContaRegistros())) + " notas");
   const std::string banco = MaiusculasAscii(oBD->Tipo());
   const bool informix = TipoInformix();
 
@@ -68,13 +69,13 @@ void TdmKIVVW::GerarEmMemoria() {
   auto decidir = [&](LinhaLida& l) {
     auto& linhas = fila.NovaLinha();
     if (!l.lida) {
-      linhas.push_back("Erro ao ler NFe - " + l.erro);
+      linhas.push_back(vocabulario::Linha(vocabulario::kErroLeitura, l.erro));
       fila.FecharLinha();
       return;
     }
     try {
-      linhas.push_back("Montou xml em memória: " + l.documento);
-      linhas.push_back("Banco: " + banco);
+      linhas.push_back(vocabulario::Linha(vocabulario::kXml, l.documento));
+      linhas.push_back(vocabulario::Linha(vocabulario::kBanco, banco));
       for (auto& linha : nfe::BlocoDiagnostico(nfe::FormaDiagnostico::Memoria, l.documento, l.chave, ConsultaEnviados()))
         linhas.push_back(std::move(linha));
       const nfe::Decisao decisao = nfe::DecidirEnvioMemoria(l.documento, l.chave, informix, ConsultaEnviados());
@@ -84,7 +85,7 @@ void TdmKIVVW::GerarEmMemoria() {
         fila.Entregar(pronto ? std::move(*pronto) : PrepararEnvio(l.documento, tipo));
       }
     } catch (const std::exception& e) {
-      linhas.push_back(std::string("Erro de envio de XML Soap : ") + e.what());
+      linhas.push_back(vocabulario::Linha(vocabulario::kErroEnvio, e.what()));
     }
     fila.FecharLinha();
   };

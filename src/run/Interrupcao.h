@@ -4,6 +4,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "comum/Vocabulario.h"
 #include "platform/Sinais.h"
 
 namespace kiv::run {
@@ -19,7 +20,7 @@ inline bool ParadaPedida() { return plataforma::SinalDeParada() != 0; }
 
 // The last line of an interrupted run's messages.
 inline std::string LinhaDeInterrupcao(int sinal) {
-  return "Erro: Execução interrompida pelo sinal " + plataforma::NomeDoSinal(sinal);
+  return vocabulario::Linha(vocabulario::kErroSinal, plataforma::NomeDoSinal(sinal));
 }
 
 }  // namespace kiv::run

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "comum/Limites.h"
+#include "comum/Vocabulario.h"
 #include "platform/Arquivos.h"
 #include "platform/PaginaCodigo.h"
 
@@ -335,10 +336,7 @@ constexpr unsigned long long kMargemLivre = 256ULL << 10;
 
 std::string TCampoEnviados::Ajustar(std::string_view valor) const { return ValorDeColuna(valor, largura); }
 
-std::string PastaWork(const std::string& caminhoConfiguracao) {
-  const auto barra = caminhoConfiguracao.find_last_of('/');
-  return (barra == std::string::npos ? std::string() : caminhoConfiguracao.substr(0, barra + 1)) + "Work";
-}
+std::string PastaWork(const std::string& caminhoConfiguracao) { return vocabulario::PastaWork(caminhoConfiguracao); }
 
 std::string DiarioDoRegistro(const std::string& arquivoRegistro) {
   const std::string_view xml = ".xml";
@@ -350,7 +348,7 @@ std::string DiarioDoRegistro(const std::string& arquivoRegistro) {
 std::string ArquivoRegistro(const std::string& pastaWork, const plataforma::DataHora& d) {
   char data[32];
   std::snprintf(data, sizeof data, "%04d%02d%02d", d.ano, d.mes, d.dia);
-  return pastaWork + "/NfeEnvVW_" + data + ".xml";
+  return vocabulario::ArquivoRegistro(pastaWork, data);
 }
 
 struct TRegistroEnviados::Estado {

@@ -1,4 +1,5 @@
 #include "comum/Texto.h"
+#include "comum/Vocabulario.h"
 #include "nfe/Tags.h"
 #include "run/udmKIVVW.h"
 #include "soap/MotivoRecusa.h"
@@ -44,14 +45,14 @@ std::optional<soap::THTTPReqResp::Ticket> TdmKIVVW::IniciarEnvio(const TEnvioPre
     // check on whatever the line above says.
     HTTPReqResp->SetCertificado(Trim(ISChema->Destino()->Soap()->Certificado()));
     HTTPReqResp->SetSoapAction(envio.acao);
-    linhas.push_back("Enviando Nfe: " + envio.chave);
-    linhas.push_back("Url: " + soap::OcultarSenhas(url));
+    linhas.push_back(vocabulario::Linha(vocabulario::kEnviando, envio.chave));
+    linhas.push_back(vocabulario::Linha(vocabulario::kUrl, soap::OcultarSenhas(url)));
     if (servicoInacessivel.Inacessivel()) throw std::runtime_error(servicoInacessivel.MotivoNaoTentado());
     return HTTPReqResp->Iniciar(envio.requisicao);
   } catch (const std::exception& e) {
-    linhas.push_back("Erro ao executar transmissão SOAP: " + soap::OcultarSenhas(e.what()));
+    linhas.push_back(vocabulario::Linha(vocabulario::kErroTransmissao, soap::OcultarSenhas(e.what())));
   } catch (...) {
-    linhas.push_back("Erro ao executar transmissão SOAP: falha desconhecida");
+    linhas.push_back(vocabulario::Linha(vocabulario::kErroTransmissao, "falha desconhecida"));
   }
   return std::nullopt;
 }
@@ -63,15 +64,16 @@ void TdmKIVVW::ConcluirEnvio(const TEnvioPreparado& envio, const soap::THTTPReqR
     if (fim.falhou) throw std::runtime_error(fim.falha);
     std::string descricao = nfe::ValorTag(fim.resposta, "MsgRetorno", false);
     const std::string codigo = Trim(nfe::ValorTag(fim.resposta, "CodRetorno", false));
-    if (codigo == "100")
+    if (codigo == vocabulario::kCodigoAceito)
       cdsEnviados.Registrar(envio.chave, envio.tipo, codigo, descricao);
     else
       descricao = "Nfe não enviada - " + soap::MotivoRecusa(fim.resposta);
-    linhas.push_back("Nfe ENVIO: " + envio.chave + " - Transmissão SOAP: Cod.[" + codigo + "] - Desc.[" + descricao + "]");
+    linhas.push_back(vocabulario::Linha(vocabulario::kEnvio, envio.chave) + std::string(vocabulario::kCodigo) + codigo +
+                     std::string(vocabulario::kDescricao) + descricao + "]");
   } catch (const std::exception& e) {
-    linhas.push_back("Erro ao executar transmissão SOAP: " + soap::OcultarSenhas(e.what()));
+    linhas.push_back(vocabulario::Linha(vocabulario::kErroTransmissao, soap::OcultarSenhas(e.what())));
   } catch (...) {
-    linhas.push_back("Erro ao executar transmissão SOAP: falha desconhecida");
+    linhas.push_back(vocabulario::Linha(vocabulario::kErroTransmissao, "falha desconhecida"));
   }
 }
 

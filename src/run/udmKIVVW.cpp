@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "comum/Texto.h"
+#include "comum/Vocabulario.h"
 #include "db/KIVFuncoes.h"
 #include "nfe/Documento.h"
 #include "nfe/Tags.h"
@@ -73,7 +74,7 @@ void TdmKIVVW::ExecutaIntegracao(const std::string& pConfiguracao) {
     if (!FArqGerados.empty())
       EnviarArquivos();
     else
-      Log("Não há NFe a ser enviada.");
+      Log(vocabulario::kSemNFe);
   } else {
     GerarEmMemoria();
   }
@@ -132,7 +133,7 @@ bool TdmKIVVW::AbrirSelecao() {
   // Informix reads uncommitted rows, so a long-running dealer transaction does not block the job.
   if (TipoInformix()) sdsNFe->SessaoAberta().Executar("Set ISOLATION TO DIRTY READ");
   try {
-    Log("Comando SELECT: [" + cdsNFeCommandText + "]");
+    Log(vocabulario::Linha(vocabulario::kComando, cdsNFeCommandText) + "]");
     cdsNFe = sdsNFe->SessaoAberta().Consultar(cdsNFeCommandText);
     cdsNFe.Primeiro();
     if (cdsNFe.Vazio()) {

@@ -1,5 +1,7 @@
 #include "soap/ServicoInacessivel.h"
 
+#include "comum/Vocabulario.h"
+
 namespace kiv::soap {
 
 void TServicoInacessivel::Registrar(bool semConexao, const std::string& motivo) {
@@ -11,6 +13,6 @@ void TServicoInacessivel::Registrar(bool semConexao, const std::string& motivo) 
   motivo_ = motivo;
 }
 
-std::string TServicoInacessivel::MotivoNaoTentado() const { return motivo_ + " (não tentado: serviço inacessível)"; }
+std::string TServicoInacessivel::MotivoNaoTentado() const { return motivo_ + std::string(vocabulario::kNaoTentado); }
 
 }  // namespace kiv::soap
