@@ -46,6 +46,13 @@ inline std::string Chave(int lote, int i) {
   return texto;
 }
 
+// The keys of the first `n` invoices of batch `lote`.
+inline std::vector<std::string> Chaves(int lote, int n) {
+  std::vector<std::string> chaves;
+  for (int i = 0; i < n; ++i) chaves.push_back(Chave(lote, i));
+  return chaves;
+}
+
 // The sample invoice (layout 4.00, with its authorisation) under another access key.
 inline std::string Documento(const std::string& chave) {
   static const std::string modelo = teste::LerArquivo(teste::Fixture("nfeProc-4.00-indented.xml"));

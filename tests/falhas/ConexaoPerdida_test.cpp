@@ -13,8 +13,7 @@ using kiv::teste::Comportamento;
 TEST(ConexaoPerdida, ARequestWhoseConnectionDiesIsLoggedAsFailedAndNeverPostedAgain) {
   constexpr int kNotas = 20;
   kiv::teste::PastaTemporaria pasta;
-  std::vector<std::string> chaves;
-  for (int i = 0; i < kNotas; ++i) chaves.push_back(Chave(30, i));
+  const std::vector<std::string> chaves = Chaves(30, kNotas);
   CriarBanco(pasta / "dms.fdb", chaves);
   kiv::teste::ServicoSimulado servico;
   // Every fifth request is read and its connection closed without an answer.

@@ -47,8 +47,7 @@ TEST(DiscoCheio, TheFirstFailedWriteStopsTheDeliveriesAndTheNextRunSendsOnlyWhat
   kiv::teste::PastaTemporaria pasta;
   DiscoPequeno disco(pasta / "Work", 4 << 20);
   if (!disco.Montado()) GTEST_SKIP() << "a tmpfs cannot be mounted here (needs root and CAP_SYS_ADMIN)";
-  std::vector<std::string> chaves;
-  for (int i = 0; i < kNotas; ++i) chaves.push_back(Chave(8, i));
+  const std::vector<std::string> chaves = Chaves(8, kNotas);
   CriarBanco(pasta / "dms.fdb", chaves);
   // Answers with the longest message a register entry holds, so the register grows fast.
   kiv::teste::ServicoSimulado::Opcoes opcoes;
@@ -110,8 +109,7 @@ TEST(DiscoCheio, AWorkFolderWithoutRoomForTheRegisterSendsNothing) {
 TEST(MorteSubita, AKillCostsAtMostTheExchangesInFlight) {
   constexpr int kNotas = 2000, kVezes = 20, kJanela = 8;
   kiv::teste::PastaTemporaria pasta;
-  std::vector<std::string> chaves;
-  for (int i = 0; i < kNotas; ++i) chaves.push_back(Chave(10, i));
+  const std::vector<std::string> chaves = Chaves(10, kNotas);
   CriarBanco(pasta / "dms.fdb", chaves);
   kiv::teste::ServicoSimulado::Opcoes opcoes;
     kiv::teste::ServicoSimulado servico(opcoes);

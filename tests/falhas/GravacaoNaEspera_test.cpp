@@ -12,8 +12,7 @@ using kiv::teste::Comportamento;
 
 TEST(GravacaoNaEspera, TwoAcceptancesThenAStallAreOnDiskBeforeTheKill) {
   kiv::teste::PastaTemporaria pasta;
-  std::vector<std::string> chaves;
-  for (int i = 0; i < 5; ++i) chaves.push_back(Chave(40, i));
+  const std::vector<std::string> chaves = Chaves(40, 5);
   CriarBanco(pasta / "dms.fdb", chaves);
   kiv::teste::ServicoSimulado servico;
   auto parar = Comportamento::Modo("parar");

@@ -18,8 +18,7 @@ TEST(Interrupcao, KilledMidRunTheRegisterHoldsEveryAcceptanceOlderThanASecond) {
   constexpr auto kFolga = std::chrono::milliseconds(1500);
 
   kiv::teste::PastaTemporaria pasta;
-  std::vector<std::string> chaves;
-  for (int i = 0; i < kNotas; ++i) chaves.push_back(Chave(1, i));
+  const std::vector<std::string> chaves = Chaves(1, kNotas);
   CriarBanco(pasta / "dms.fdb", chaves);
 
   // A service that takes 10 ms per answer, so the run lasts a few seconds before the kill.

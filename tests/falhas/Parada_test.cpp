@@ -27,8 +27,7 @@ TEST_P(Parada, ASignalEndsTheRunCleanlyAndTheNextRunDeliversOnlyTheRest) {
   const CasoSinal caso = GetParam();
   constexpr int kNotas = 2000;
   kiv::teste::PastaTemporaria pasta;
-  std::vector<std::string> chaves;
-  for (int i = 0; i < kNotas; ++i) chaves.push_back(Chave(2, i));
+  const std::vector<std::string> chaves = Chaves(2, kNotas);
   CriarBanco(pasta / "dms.fdb", chaves);
   kiv::teste::ServicoSimulado::Opcoes opcoes;
   opcoes.inicial.atraso = caso.atraso;
@@ -98,8 +97,7 @@ TEST_P(SegundoSinal, EndsTheRunAtOnceWithItsLogAndNoProcessWaitsOnIt) {
   const CasoSinal caso = GetParam();
   constexpr int kNotas = 40;
   kiv::teste::PastaTemporaria pasta;
-  std::vector<std::string> chaves;
-  for (int i = 0; i < kNotas; ++i) chaves.push_back(Chave(4, i));
+  const std::vector<std::string> chaves = Chaves(4, kNotas);
   CriarBanco(pasta / "dms.fdb", chaves);
   kiv::teste::ServicoSimulado::Opcoes opcoes;
   opcoes.inicial.atraso = caso.atraso;
@@ -141,8 +139,7 @@ INSTANTIATE_TEST_SUITE_P(Sinais, SegundoSinal,
 TEST(ParadaArquivos, ASignalWhileTheFilesAreWrittenStopsTheWritingAndSendsNothing) {
   constexpr int kNotas = 2000;
   kiv::teste::PastaTemporaria pasta;
-  std::vector<std::string> chaves;
-  for (int i = 0; i < kNotas; ++i) chaves.push_back(Chave(6, i));
+  const std::vector<std::string> chaves = Chaves(6, kNotas);
   CriarBanco(pasta / "dms.fdb", chaves);
   kiv::teste::ServicoSimulado servico;
   std::filesystem::create_directories(pasta / "saida");

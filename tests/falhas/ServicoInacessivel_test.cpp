@@ -11,8 +11,7 @@ using namespace kiv::falhas;
 TEST(ServicoInacessivel, AfterThreeFailedConnectionsTheRestFailsAtOnceAndGoesWithTheNextRun) {
   constexpr int kNotas = 2000;
   kiv::teste::PastaTemporaria pasta;
-  std::vector<std::string> chaves;
-  for (int i = 0; i < kNotas; ++i) chaves.push_back(Chave(11, i));
+  const std::vector<std::string> chaves = Chaves(11, kNotas);
   CriarBanco(pasta / "dms.fdb", chaves);
   kiv::teste::ServicoSimulado servico;
   kiv::teste::EscreverArquivo(pasta / "fechado.xml", Job(pasta / "dms.fdb", servico.UrlFechada()));

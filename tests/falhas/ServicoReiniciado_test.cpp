@@ -17,8 +17,7 @@ TEST(ServicoReiniciado, DeliveriesWhileItIsAwayFailAloneAndTheRegisterIsExact) {
   constexpr int kNotas = 2000;
   constexpr int kPararApos = 60;
   kiv::teste::PastaTemporaria pasta;
-  std::vector<std::string> chaves;
-  for (int i = 0; i < kNotas; ++i) chaves.push_back(Chave(20, i));
+  const std::vector<std::string> chaves = Chaves(20, kNotas);
   CriarBanco(pasta / "dms.fdb", chaves);
 
   auto servico = std::make_unique<kiv::teste::ServicoSimulado>();
