@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 
 #include "Ponta.h"
 #include "support/Processo.h"
@@ -25,8 +26,16 @@ TEST_F(UsuarioComum, AnEmbeddedDatabaseOpensWithoutALockFolderInTheEnvironment) 
   for (const std::string& caminho : {pasta.Caminho(), pasta / "dms.fdb", job})
     ASSERT_EQ(chown(caminho.c_str(), uid, gid), 0) << caminho;
 
+  // The program and the package as installed, in a folder the user can reach (the build tree
+  // may lie in a folder only root can enter).
+  std::filesystem::create_directories(pasta / "bin");
+  std::filesystem::create_directories(pasta / "lib");
+  std::filesystem::copy_file(KIV_HOST_PATH, pasta / "bin/kivxmlvw");
+  std::filesystem::copy_file(KIV_LIBRARY_PATH, pasta / "lib/libKIVXmlVW.so");
+
   teste::Programa programa;
-  programa.argumentos = {"/usr/bin/env", "-u", "FIREBIRD_LOCK", KIV_HOST_PATH, job};
+  // (under the sanitizers the leak check could not read its list of known leaks as this user)
+  programa.argumentos = {"/usr/bin/env", "-u", "FIREBIRD_LOCK", "ASAN_OPTIONS=detect_leaks=0", pasta / "bin/kivxmlvw", job};
   programa.usuario = "nobody";
   programa.saida = pasta / "saida.txt";
   const int status = teste::RodarAteOFim(programa, std::chrono::seconds(60));

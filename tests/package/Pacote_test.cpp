@@ -201,7 +201,8 @@ TEST(Pacote, AJobRunsUnderTheServicesReadOnlySandboxInBothLayouts) {
   // Outside /tmp, which the sandbox replaces.
   const char* tmpdir = std::getenv("TMPDIR");
   const std::string antes = tmpdir ? tmpdir : "";
-  setenv("TMPDIR", KIV_BUILD_DIR, 1);
+  // /var/tmp: the build tree itself may lie under /tmp (a clone made with mktemp).
+  setenv("TMPDIR", std::filesystem::is_directory("/var/tmp") ? "/var/tmp" : KIV_BUILD_DIR, 1);
   kiv::teste::PastaTemporaria pasta;
   antes.empty() ? unsetenv("TMPDIR") : setenv("TMPDIR", antes.c_str(), 1);
 
