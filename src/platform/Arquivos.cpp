@@ -127,6 +127,7 @@ ArquivoDeAcrescimo::ArquivoDeAcrescimo(const std::string& caminho) : caminho_(ca
   struct stat st {};
   if (::fstat(arquivo.fd(), &st) != 0) Falha(errno, caminho);
   if (!S_ISREG(st.st_mode)) Falha(EINVAL, caminho + " (não é um arquivo comum)");
+  tamanho_ = reservadoAte_ = static_cast<size_t>(st.st_size);
   fd_ = arquivo.Soltar();
 }
 
@@ -135,13 +136,18 @@ ArquivoDeAcrescimo::~ArquivoDeAcrescimo() {
 }
 
 ArquivoDeAcrescimo::ArquivoDeAcrescimo(ArquivoDeAcrescimo&& outro) noexcept
-    : caminho_(std::move(outro.caminho_)), fd_(std::exchange(outro.fd_, -1)) {}
+    : caminho_(std::move(outro.caminho_)),
+      fd_(std::exchange(outro.fd_, -1)),
+      tamanho_(outro.tamanho_),
+      reservadoAte_(outro.reservadoAte_) {}
 
 ArquivoDeAcrescimo& ArquivoDeAcrescimo::operator=(ArquivoDeAcrescimo&& outro) noexcept {
   if (this != &outro) {
     if (fd_ >= 0) ::close(fd_);
     caminho_ = std::move(outro.caminho_);
     fd_ = std::exchange(outro.fd_, -1);
+    tamanho_ = outro.tamanho_;
+    reservadoAte_ = outro.reservadoAte_;
   }
   return *this;
 }
@@ -149,14 +155,19 @@ ArquivoDeAcrescimo& ArquivoDeAcrescimo::operator=(ArquivoDeAcrescimo&& outro) no
 void ArquivoDeAcrescimo::Anexar(std::string_view registro) {
   // A short write (a full disk) would leave half a record: it is cut off again, so the file ends
   // with whole records only.
-  struct stat st {};
-  if (::fstat(fd_, &st) != 0) Falha(errno, caminho_);
   if (const int erro = EscreverTudo(fd_, registro)) {
-    if (::ftruncate(fd_, st.st_size) != 0) {
+    if (::ftruncate(fd_, static_cast<off_t>(tamanho_)) != 0) {
       // The torn record stays; a reader ignores a last record without its end.
     }
     Falha(erro, caminho_);
   }
+  tamanho_ += registro.size();
+}
+
+void ArquivoDeAcrescimo::Reservar(size_t bytes) {
+  const int r = ::fallocate(fd_, FALLOC_FL_KEEP_SIZE, static_cast<off_t>(tamanho_), static_cast<off_t>(bytes));
+  if (r != 0 && errno != EOPNOTSUPP && errno != ENOSYS) Falha(errno, caminho_);
+  reservadoAte_ = tamanho_ + bytes;
 }
 
 void ArquivoDeAcrescimo::Sincronizar() {
@@ -165,6 +176,7 @@ void ArquivoDeAcrescimo::Sincronizar() {
 
 void ArquivoDeAcrescimo::Esvaziar() {
   if (::ftruncate(fd_, 0) != 0) Falha(errno, caminho_);
+  tamanho_ = reservadoAte_ = 0;
 }
 
 bool Existe(const std::string& caminho) {

@@ -44,11 +44,18 @@ class ArquivoDeAcrescimo {
   // Each throws std::system_error naming the file.
   void Anexar(std::string_view registro);
   void Sincronizar();
-  void Esvaziar();  // back to an empty file
+  void Esvaziar();  // back to an empty file, its reserved room given back
+  // Reserves room on the disk for `bytes` more beyond the end of the file, so that records
+  // appended within it never meet a full disk. A file system that cannot reserve is left as it is.
+  void Reservar(size_t bytes);
+  // Bytes still reserved beyond the end.
+  size_t Reservado() const { return reservadoAte_ > tamanho_ ? reservadoAte_ - tamanho_ : 0; }
 
  private:
   std::string caminho_;
   int fd_ = -1;
+  size_t tamanho_ = 0;
+  size_t reservadoAte_ = 0;
 };
 
 // Whether something exists at the path; a symbolic link counts, even a broken one.

@@ -330,6 +330,10 @@ size_t AplicarDiario(Tabela& tabela, std::string_view conteudo) {
 // into a disk that cannot take its recordings.
 constexpr unsigned long long kMargemLivre = 256ULL << 10;
 
+// Room a run keeps reserved on the disk ahead of its journal, topped up when half is used: the
+// acceptances of the exchanges in flight when the disk fills still reach the journal.
+constexpr size_t kReservaDiario = 64 << 10;
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -439,9 +443,9 @@ void TRegistroEnviados::Preparar(const std::string& pastaWork, const std::string
     throw std::runtime_error("Registro de enviados " + diario + " não pode ser carregado: " +
                              (link ? "é um link simbólico, que não é seguido" : e.code().message()));
   }
-  // The register is rewritten whole: a folder without room for it would fail the first write
+  // The register is rewritten whole: a folder without room for it would fail a run's first write
   // after deliveries have begun.
-  try {
+  if (opcoes.reservarPasta) try {
     const unsigned long long livre = plataforma::EspacoLivre(pastaWork);
     const unsigned long long preciso = (conteudo ? conteudo->size() : 0) + kMargemLivre;
     if (livre < preciso)
@@ -451,7 +455,20 @@ void TRegistroEnviados::Preparar(const std::string& pastaWork, const std::string
     throw std::runtime_error("Pasta de trabalho " + pastaWork + " não pode ser usada: " + e.what());
   }
 
+  // A run opens its journal now, with room reserved, so its first acceptance never meets a full
+  // disk.
+  std::optional<plataforma::ArquivoDeAcrescimo> diarioAberto;
+  if (opcoes.reservarPasta) {
+    try {
+      diarioAberto.emplace(diario);
+      diarioAberto->Reservar(kReservaDiario);
+    } catch (const std::system_error& e) {
+      throw std::runtime_error("Pasta de trabalho " + pastaWork + " não pode ser usada: " + e.what());
+    }
+  }
+
   estado_->diario = diario;
+  estado_->diarioAberto = std::move(diarioAberto);
   estado_->diarioComEntradas = doDiario > 0;
   // A run writes what it took in from the journal into the register; a reader writes nothing.
   estado_->pendente = doDiario > 0 && opcoes.reservarPasta;
@@ -503,6 +520,7 @@ void TRegistroEnviados::Registrar(const std::string& chave, const std::string& t
     if (!e.diarioAberto) e.diarioAberto.emplace(e.diario);
     e.diarioAberto->Anexar(LinhaDoDiario(entrada->first, entrada->second));
     e.diarioComEntradas = e.diarioSujo = true;
+    if (e.diarioAberto->Reservado() < kReservaDiario / 2) e.diarioAberto->Reservar(kReservaDiario);
   } catch (const std::exception& falha) {
     e.Falhou("Registro de enviados " + e.arquivo + " não pode ser gravado: " + falha.what());
   }
@@ -546,9 +564,11 @@ void TRegistroEnviados::Fechar() {
   } devolver{e.reserva};
   try {
     if (e.pendente || !plataforma::Existe(e.arquivo)) Gravar();
-    // Everything the journal held is in the register now, when this register wrote it.
+    // Everything the journal held is in the register now: a run, or a register that wrote it,
+    // lets the journal go.
+    const bool dono = e.diarioAberto.has_value() || (e.diarioComEntradas && e.gravou);
     e.diarioAberto.reset();
-    if (e.diarioComEntradas && e.gravou) plataforma::RemoverArquivo(e.diario);
+    if (dono) plataforma::RemoverArquivo(e.diario);
   } catch (const std::exception&) {
     if (!e.falha) throw;
   }
@@ -591,6 +611,11 @@ void TRegistroEnviados::Gravar() {
         e.diarioAberto->Esvaziar();
       } catch (const std::exception&) {
         // Its entries are in the register: taking them in again at the next load changes nothing.
+      }
+      try {
+        e.diarioAberto->Reservar(kReservaDiario);
+      } catch (const std::exception& falha) {
+        e.Falhou("Registro de enviados " + e.arquivo + " não pode ser gravado: " + falha.what());
       }
     }
   } catch (const std::exception& falha) {

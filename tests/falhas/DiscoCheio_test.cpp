@@ -11,6 +11,7 @@
 #include <set>
 
 #include "Cenario.h"
+#include "run/RegistroEnviados.h"
 #include "support/ServicoSimulado.h"
 
 namespace {
@@ -85,6 +86,28 @@ TEST(DiscoCheio, TheFirstFailedWriteStopsTheDeliveriesAndTheNextRunSendsOnlyWhat
   for (const auto& q : servico.Requisicoes()) repetidas += aceitas.count(kiv::nfe::ObterChave(q.corpo));
   EXPECT_EQ(repetidas, 0u) << "an acceptance of the first run was sent again";
   EXPECT_EQ(aceitas.size() + servico.Requisicoes().size(), static_cast<size_t>(kNotas));
+}
+
+// The disk fills up under a run: the register can no longer be written, but every acceptance
+// still reaches the journal, in the room the run reserved for it, and the next load has it.
+TEST(DiscoCheio, AcceptancesOnAFullDiskStillReachTheJournal) {
+  kiv::teste::PastaTemporaria pasta;
+  const std::string work = pasta / "Work", arquivo = work + "/NfeEnvVW_20120315.xml";
+  DiscoPequeno disco(work, 2 << 20);
+  if (!disco.Montado()) GTEST_SKIP() << "a tmpfs cannot be mounted here (needs root and CAP_SYS_ADMIN)";
+  const std::vector<std::string> chaves = Chaves(14, 40);
+  {
+    kiv::run::TRegistroEnviados registro;
+    registro.Preparar(work, arquivo, {.reservarPasta = true, .desistir = {}});
+    std::ofstream(work + "/enchimento") << std::string(std::filesystem::space(work).available, 'x');
+    for (const auto& c : chaves) registro.Registrar(c, "E", "100", std::string(100, 'm'));
+    EXPECT_TRUE(registro.FalhouGravacao());
+    EXPECT_THROW(registro.Fechar(), std::runtime_error);
+  }
+  std::filesystem::remove(work + "/enchimento");
+  kiv::run::TRegistroEnviados proxima;
+  proxima.Preparar(work, arquivo);
+  for (const auto& c : chaves) EXPECT_TRUE(proxima.Localizar(c, "E")) << c << " was lost to the full disk";
 }
 
 // A Work folder without room for its register at the start stops the run before anything goes.
