@@ -229,10 +229,11 @@ TEST(Pacote, AJobRunsUnderTheServicesReadOnlySandboxInBothLayouts) {
     for (const std::string& d : escrita) montagens += "mount --bind '" + d + "' '" + d + "'; mount -o remount,bind,rw '" + d + "'; ";
     const std::string comando = ComandoDaUnidade(unidade, instancia, programa, estado, logs);
     // The unit's environment: no lock folder of the test run's own, which the sandbox makes
-    // read-only.
+    // read-only; and under the sanitizers no leak check, whose list of known leaks may lie under
+    // the /tmp the sandbox hides.
     EscreverArquivo(pasta / "sandbox.sh", montagens + "touch '" + pasta.Caminho() +
-                                              "/fora' 2>/dev/null && exit 99; unset FIREBIRD_LOCK; exec " + usuario +
-                                              comando + "\n");
+                                              "/fora' 2>/dev/null && exit 99; unset FIREBIRD_LOCK; "
+                                              "export ASAN_OPTIONS=detect_leaks=0; exec " + usuario + comando + "\n");
     return Rodar("unshare --mount sh '" + (pasta / "sandbox.sh") + "' 2>&1", status);
   };
 
