@@ -8,12 +8,15 @@
 
 #include "comum/Texto.h"
 #include "db/CaracteresFirebird.h"
+#include "db/ClienteFirebird.h"
 #include "db/ErroBanco.h"
 #include "db/ValorCampo.h"
 #include "platform/Sinais.h"
 
 namespace kiv::db {
 namespace {
+
+using firebird::Cliente;
 
 using firebird::Status;
 using firebird::Verificar;
@@ -75,8 +78,8 @@ std::string DpbDoUsuario(const ParametrosFirebird& parametros) {
 // reply does not begin with it.
 std::optional<ISC_LONG> ItemDeInformacao(const char* resposta, char item) {
   if (resposta[0] != item) return std::nullopt;
-  const short n = static_cast<short>(isc_vax_integer(resposta + 1, 2));
-  return isc_vax_integer(resposta + 3, n);
+  const short n = static_cast<short>(Cliente().isc_vax_integer(resposta + 1, 2));
+  return Cliente().isc_vax_integer(resposta + 3, n);
 }
 
 // A value of type T from a fetched column's buffer, which need not be aligned for T.
@@ -139,7 +142,7 @@ std::unique_ptr<SessaoFirebird> SessaoFirebird::Abrir(const ParametrosFirebird& 
   AcrescentarInteiro(dpb, isc_dpb_connect_timeout, parametros.tempoLoginSegundos);
   if (dpb.size() > 32767) throw ErroBanco("Firebird connection parameters too long");
   Status st;
-  isc_attach_database(st.get(), 0, parametros.banco.c_str(), s->banco_.Ptr(), static_cast<short>(dpb.size()),
+  Cliente().isc_attach_database(st.get(), 0, parametros.banco.c_str(), s->banco_.Ptr(), static_cast<short>(dpb.size()),
                       dpb.data());
   Verificar(st, s->segredos_);
   plataforma::SinaisDeParada::Reafirmar();
@@ -156,7 +159,7 @@ std::unique_ptr<SessaoFirebird> SessaoFirebird::CriarBanco(const ParametrosFireb
     firebird::Banco banco;
     firebird::Transacao transacao;
     Status st;
-    isc_dsql_execute_immediate(st.get(), banco.Ptr(), transacao.Ptr(), 0, sql.c_str(),
+    Cliente().isc_dsql_execute_immediate(st.get(), banco.Ptr(), transacao.Ptr(), 0, sql.c_str(),
                                static_cast<unsigned short>(parametros.dialeto), nullptr);
     Verificar(st, {parametros.senha});
   }
@@ -168,7 +171,7 @@ std::unique_ptr<SessaoFirebird> SessaoFirebird::CriarBanco(const ParametrosFireb
     dpb += static_cast<char>(0);
     firebird::Banco banco;
     Status st;
-    isc_attach_database(st.get(), 0, parametros.banco.c_str(), banco.Ptr(), static_cast<short>(dpb.size()),
+    Cliente().isc_attach_database(st.get(), 0, parametros.banco.c_str(), banco.Ptr(), static_cast<short>(dpb.size()),
                         dpb.data());
     Verificar(st, {parametros.senha});
   }
@@ -188,7 +191,7 @@ firebird::Transacao SessaoFirebird::Iniciar() {
   tpb += static_cast<char>(parametros_.esperarBloqueios ? isc_tpb_wait : isc_tpb_nowait);
   firebird::Transacao transacao;
   Status st;
-  isc_start_transaction(st.get(), transacao.Ptr(), 1, banco_.Ptr(), static_cast<unsigned short>(tpb.size()),
+  Cliente().isc_start_transaction(st.get(), transacao.Ptr(), 1, banco_.Ptr(), static_cast<unsigned short>(tpb.size()),
                         tpb.data());
   Verificar(st, segredos_);
   return transacao;
@@ -196,7 +199,7 @@ firebird::Transacao SessaoFirebird::Iniciar() {
 
 void SessaoFirebird::Confirmar(firebird::Transacao& transacao) {
   Status st;
-  isc_commit_transaction(st.get(), transacao.Ptr());
+  Cliente().isc_commit_transaction(st.get(), transacao.Ptr());
   Verificar(st, segredos_);
   transacao.Esquecer();
 }
@@ -204,10 +207,10 @@ void SessaoFirebird::Confirmar(firebird::Transacao& transacao) {
 firebird::Comando SessaoFirebird::Preparar(firebird::Transacao& transacao, const std::string& sql, XSQLDA* saida) {
   firebird::Comando comando;
   Status st;
-  isc_dsql_allocate_statement(st.get(), banco_.Ptr(), comando.Ptr());
+  Cliente().isc_dsql_allocate_statement(st.get(), banco_.Ptr(), comando.Ptr());
   Verificar(st, segredos_);
   // Length 0: the text is read up to its NUL, so commands longer than 64 KiB pass whole.
-  isc_dsql_prepare(st.get(), transacao.Ptr(), comando.Ptr(), 0, sql.c_str(),
+  Cliente().isc_dsql_prepare(st.get(), transacao.Ptr(), comando.Ptr(), 0, sql.c_str(),
                    static_cast<unsigned short>(parametros_.dialeto), saida);
   Verificar(st, segredos_);
   return comando;
@@ -226,12 +229,12 @@ void SessaoFirebird::ExecutarLote(const std::string& sql,
   firebird::Comando comando = Preparar(transacao, sql, nullptr);
   Status st;
   Descritor modelo = NovoDescritor(1);
-  isc_dsql_describe_bind(st.get(), comando.Ptr(), 1, modelo.get());
+  Cliente().isc_dsql_describe_bind(st.get(), comando.Ptr(), 1, modelo.get());
   Verificar(st, segredos_);
   const int quantos = modelo->sqld;
   if (quantos > modelo->sqln) {
     modelo = NovoDescritor(quantos);
-    isc_dsql_describe_bind(st.get(), comando.Ptr(), 1, modelo.get());
+    Cliente().isc_dsql_describe_bind(st.get(), comando.Ptr(), 1, modelo.get());
     Verificar(st, segredos_);
   }
   for (const auto& parametros : linhas) {
@@ -259,15 +262,15 @@ void SessaoFirebird::ExecutarLote(const std::string& sql,
       const std::string& valor = *parametros[i];
       if ((v.sqltype & ~1) == SQL_BLOB) {
         firebird::Blob blob;
-        isc_create_blob2(st.get(), banco_.Ptr(), transacao.Ptr(), blob.Ptr(), &blobs[i], 0, nullptr);
+        Cliente().isc_create_blob2(st.get(), banco_.Ptr(), transacao.Ptr(), blob.Ptr(), &blobs[i], 0, nullptr);
         Verificar(st, segredos_);
         constexpr size_t kSegmento = 32 * 1024;
         for (size_t p = 0; p < valor.size(); p += kSegmento) {
           const size_t n = std::min(kSegmento, valor.size() - p);
-          isc_put_segment(st.get(), blob.Ptr(), static_cast<unsigned short>(n), valor.data() + p);
+          Cliente().isc_put_segment(st.get(), blob.Ptr(), static_cast<unsigned short>(n), valor.data() + p);
           Verificar(st, segredos_);
         }
-        isc_close_blob(st.get(), blob.Ptr());
+        Cliente().isc_close_blob(st.get(), blob.Ptr());
         Verificar(st, segredos_);
         blob.Esquecer();
         v.sqldata = reinterpret_cast<ISC_SCHAR*>(&blobs[i]);
@@ -284,7 +287,7 @@ void SessaoFirebird::ExecutarLote(const std::string& sql,
         v.sqldata = const_cast<ISC_SCHAR*>(valor.data());
       }
     }
-    isc_dsql_execute(st.get(), transacao.Ptr(), comando.Ptr(), 1, quantos > 0 ? entrada.get() : nullptr);
+    Cliente().isc_dsql_execute(st.get(), transacao.Ptr(), comando.Ptr(), 1, quantos > 0 ? entrada.get() : nullptr);
     Verificar(st, segredos_);
   }
   comando = firebird::Comando();
@@ -328,19 +331,19 @@ class LeitorLinha {
       case SQL_TYPE_DATE: {
         ISC_DATE x = Valor<ISC_DATE>(d);
         std::tm t{};
-        isc_decode_sql_date(&x, &t);
+        Cliente().isc_decode_sql_date(&x, &t);
         return Data(DeTm(t, 0));
       }
       case SQL_TYPE_TIME: {
         ISC_TIME x = Valor<ISC_TIME>(d);
         std::tm t{};
-        isc_decode_sql_time(&x, &t);
+        Cliente().isc_decode_sql_time(&x, &t);
         return Hora(DeTm(t, static_cast<int>((x % 10000) / 10)));
       }
       case SQL_TIMESTAMP: {
         ISC_TIMESTAMP x = Valor<ISC_TIMESTAMP>(d);
         std::tm t{};
-        isc_decode_timestamp(&x, &t);
+        Cliente().isc_decode_timestamp(&x, &t);
         return DataHora(DeTm(t, static_cast<int>((x.timestamp_time % 10000) / 10)));
       }
       case SQL_BOOLEAN:
@@ -365,12 +368,12 @@ class LeitorLinha {
   std::string LerBlob(ISC_QUAD& id) {
     firebird::Blob blob;
     Status st;
-    isc_open_blob2(st.get(), banco_.Ptr(), transacao_.Ptr(), blob.Ptr(), &id, 0, nullptr);
+    Cliente().isc_open_blob2(st.get(), banco_.Ptr(), transacao_.Ptr(), blob.Ptr(), &id, 0, nullptr);
     Verificar(st, segredos_);
     const char itens[] = {isc_info_blob_total_length};
     char resposta[32] = {};
     size_t total = 0;
-    isc_blob_info(st.get(), blob.Ptr(), sizeof itens, itens, sizeof resposta, resposta);
+    Cliente().isc_blob_info(st.get(), blob.Ptr(), sizeof itens, itens, sizeof resposta, resposta);
     if (!st.Falhou())
       if (const auto n = ItemDeInformacao(resposta, isc_info_blob_total_length))
         total = static_cast<size_t>(std::max<ISC_LONG>(*n, 0));
@@ -393,7 +396,7 @@ class LeitorLinha {
         pedir = kSegmento;
       }
       unsigned short lido = 0;
-      const ISC_STATUS rc = isc_get_segment(st.get(), blob.Ptr(), &lido, pedir, destino);
+      const ISC_STATUS rc = Cliente().isc_get_segment(st.get(), blob.Ptr(), &lido, pedir, destino);
       if (rc != 0 && rc != isc_segment && rc != isc_segstr_eof) Verificar(st, segredos_);
       if (cabe > 0)
         usado += lido;
@@ -405,7 +408,7 @@ class LeitorLinha {
       if (rc == isc_segstr_eof) break;
     }
     dados.resize(usado);
-    isc_close_blob(st.get(), blob.Ptr());
+    Cliente().isc_close_blob(st.get(), blob.Ptr());
     Verificar(st, segredos_);
     blob.Esquecer();
     return dados;
@@ -423,7 +426,7 @@ int TipoDoComando(firebird::Comando& comando, const std::vector<std::string>& se
   const char itens[] = {isc_info_sql_stmt_type};
   char resposta[16] = {};
   Status st;
-  isc_dsql_sql_info(st.get(), comando.Ptr(), sizeof itens, itens, sizeof resposta, resposta);
+  Cliente().isc_dsql_sql_info(st.get(), comando.Ptr(), sizeof itens, itens, sizeof resposta, resposta);
   Verificar(st, segredos);
   return static_cast<int>(ItemDeInformacao(resposta, isc_info_sql_stmt_type).value_or(0));
 }
@@ -438,7 +441,7 @@ Conjunto SessaoFirebird::Consultar(const std::string& sql) {
   Status st;
   if (saida->sqld > saida->sqln) {
     saida = NovoDescritor(saida->sqld);
-    isc_dsql_describe(st.get(), comando.Ptr(), 1, saida.get());
+    Cliente().isc_dsql_describe(st.get(), comando.Ptr(), 1, saida.get());
     Verificar(st, segredos_);
   }
   const int colunas = saida->sqld;
@@ -460,15 +463,15 @@ Conjunto SessaoFirebird::Consultar(const std::string& sql) {
 
   if (colunas > 0 && TipoDoComando(comando, segredos_) == isc_info_sql_stmt_exec_procedure) {
     // A procedure's output parameters come back as the one row of the execution.
-    isc_dsql_execute2(st.get(), transacao.Ptr(), comando.Ptr(), 1, nullptr, saida.get());
+    Cliente().isc_dsql_execute2(st.get(), transacao.Ptr(), comando.Ptr(), 1, nullptr, saida.get());
     Verificar(st, segredos_);
     lerLinha();
   } else {
-    isc_dsql_execute(st.get(), transacao.Ptr(), comando.Ptr(), 1, nullptr);
+    Cliente().isc_dsql_execute(st.get(), transacao.Ptr(), comando.Ptr(), 1, nullptr);
     Verificar(st, segredos_);
     if (colunas > 0) {
       for (;;) {
-        const ISC_STATUS rc = isc_dsql_fetch(st.get(), comando.Ptr(), 1, saida.get());
+        const ISC_STATUS rc = Cliente().isc_dsql_fetch(st.get(), comando.Ptr(), 1, saida.get());
         if (rc == 100) break;
         Verificar(st, segredos_);
         lerLinha();

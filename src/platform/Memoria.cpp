@@ -1,10 +1,6 @@
 #include "platform/Memoria.h"
 
-#include <malloc.h>
-
 namespace kiv::plataforma {
-
-void DevolverMemoriaLivre() { malloc_trim(0); }
 
 void DevolucaoDeMemoria::Liberados(size_t bytes) {
   acumulado_ += bytes;

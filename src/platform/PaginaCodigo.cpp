@@ -1,8 +1,8 @@
 #include "platform/PaginaCodigo.h"
 
 #include "comum/Texto.h"
+#include "platform/Sistema.h"
 
-#include <iconv.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -29,54 +29,7 @@ size_t FimAscii(std::string_view s, size_t i) {
 }
 
 std::mutex g_mutex;
-std::string g_nome = "WINDOWS-1252";
-
-// Owns one iconv conversion descriptor.
-class Conversor {
- public:
-  Conversor(const std::string& para, const std::string& de) : cd_(iconv_open(para.c_str(), de.c_str())) {
-    if (cd_ == reinterpret_cast<iconv_t>(-1))
-      throw std::runtime_error("Página de código não suportada: " + (para == "UTF-8" ? de : para));
-  }
-  ~Conversor() { iconv_close(cd_); }
-  Conversor(const Conversor&) = delete;
-  Conversor& operator=(const Conversor&) = delete;
-
-  // Converts `entrada`, replacing every unconvertible unit (of `passo` bytes at most) by "?".
-  std::string Converter(std::string_view entrada, bool entradaUtf8) {
-    std::string saida;
-    saida.reserve(entrada.size() + entrada.size() / 2 + 16);
-    char* in = const_cast<char*>(entrada.data());
-    size_t inLeft = entrada.size();
-    char buffer[4096];
-    iconv(cd_, nullptr, nullptr, nullptr, nullptr);
-    while (inLeft > 0) {
-      char* out = buffer;
-      size_t outLeft = sizeof buffer;
-      const size_t r = iconv(cd_, &in, &inLeft, &out, &outLeft);
-      saida.append(buffer, out - buffer);
-      if (r != static_cast<size_t>(-1)) continue;
-      if (errno == E2BIG) continue;
-      // EILSEQ or EINVAL: one character cannot be converted; skip it and write "?".
-      size_t pular = 1;
-      if (entradaUtf8) {
-        const auto c = static_cast<unsigned char>(*in);
-        const size_t esperado = std::max<size_t>(TamanhoUtf8(c), 1);
-        pular = 1;
-        while (pular < esperado && pular < inLeft &&
-               (static_cast<unsigned char>(in[pular]) & 0xC0) == 0x80)
-          ++pular;
-      }
-      in += pular;
-      inLeft -= pular;
-      saida += '?';
-    }
-    return saida;
-  }
-
- private:
-  iconv_t cd_;
-};
+std::string g_nome = PaginaDoSistema();
 
 // Windows-1252, the default, is converted by table: every row of a run goes through it twice, and
 // the table is several times faster than iconv. 0 marks the five bytes the code page leaves out.
@@ -147,26 +100,22 @@ std::string ParaWindows1252(std::string_view utf8) {
 std::string ParaAnsi(std::string_view utf8) {
   const std::string nome = NomePaginaCodigo();
   if (EhWindows1252(nome)) return ParaWindows1252(utf8);
-  Conversor c(nome, "UTF-8");
-  return c.Converter(utf8, true);
+  auto convertido = ConverterPagina(utf8, nome, "UTF-8", true);
+  if (!convertido) throw std::runtime_error("Página de código não suportada: " + nome);
+  return std::move(*convertido);
 }
 
 std::string DeAnsi(std::string_view ansi) {
   const std::string nome = NomePaginaCodigo();
   if (EhWindows1252(nome)) return DeWindows1252(ansi);
-  Conversor c("UTF-8", nome);
-  return c.Converter(ansi, false);
+  auto convertido = ConverterPagina(ansi, "UTF-8", nome, false);
+  if (!convertido) throw std::runtime_error("Página de código não suportada: " + nome);
+  return std::move(*convertido);
 }
 
 std::optional<std::string> DeCharset(std::string_view bytes, const std::string& charset) {
   if (EhWindows1252(MaiusculasAscii(charset))) return DeWindows1252(bytes);
-  std::optional<Conversor> c;
-  try {
-    c.emplace("UTF-8", charset);
-  } catch (const std::runtime_error&) {
-    return std::nullopt;
-  }
-  return c->Converter(bytes, false);
+  return ConverterPagina(bytes, "UTF-8", charset, false);
 }
 
 bool SoAscii(std::string_view bytes) { return FimAscii(bytes, 0) == bytes.size(); }
@@ -199,7 +148,7 @@ bool Utf8Valido(std::string_view s) {
 
 void FixarPaginaCodigo(std::string nome) {
   std::lock_guard lock(g_mutex);
-  g_nome = nome.empty() ? "WINDOWS-1252" : std::move(nome);
+  g_nome = nome.empty() ? PaginaDoSistema() : std::move(nome);
 }
 
 std::string NomePaginaCodigo() {

@@ -1,47 +1,16 @@
 #include "platform/Regional.h"
 
-#include <langinfo.h>
-#include <locale.h>
 
 #include <mutex>
 
 #include "comum/Texto.h"
+#include "platform/Sistema.h"
 
 namespace kiv::plataforma {
 namespace {
 
 std::mutex g_mutex;
 std::optional<ConfiguracaoRegional> g_fixo;
-
-// Turns a strftime date pattern ("%d/%m/%Y") into the day/month/year picture the package uses.
-std::string FormatoDeStrftime(const std::string& padrao, std::string& separador) {
-  std::string formato;
-  separador.clear();
-  for (size_t i = 0; i < padrao.size(); ++i) {
-    if (padrao[i] == '%' && i + 1 < padrao.size()) {
-      const char c = padrao[++i];
-      if (c == 'd' || c == 'e') formato += "dd";
-      else if (c == 'm') formato += "MM";
-      else if (c == 'Y') formato += "yyyy";
-      else if (c == 'y') formato += "yy";
-      else if (c == 'D') { formato += "MM/dd/yy"; if (separador.empty()) separador = "/"; }
-      else if (c == 'F') { formato += "yyyy-MM-dd"; if (separador.empty()) separador = "-"; }
-      continue;
-    }
-    if (separador.empty()) separador = std::string(1, padrao[i]);
-    formato += padrao[i];
-  }
-  if (separador.empty()) separador = "/";
-  return formato;
-}
-
-std::string SeparadorDeHora(const std::string& padrao) {
-  for (size_t i = 0; i < padrao.size(); ++i) {
-    if (padrao[i] == '%') { ++i; continue; }
-    return std::string(1, padrao[i]);
-  }
-  return ":";
-}
 
 }  // namespace
 
@@ -50,21 +19,7 @@ ConfiguracaoRegional Regional() {
     std::lock_guard lock(g_mutex);
     if (g_fixo) return *g_fixo;
   }
-  ConfiguracaoRegional r;
-  // The thread's locale, or the process's global one (duplicated, as nl_langinfo_l needs a real
-  // locale object).
-  locale_t atual = uselocale(static_cast<locale_t>(0));
-  locale_t copia = duplocale(atual);
-  if (copia == static_cast<locale_t>(0)) return r;
-  atual = copia;
-  const char* decimal = nl_langinfo_l(RADIXCHAR, atual);
-  if (decimal && *decimal) r.separadorDecimal = decimal;
-  const char* data = nl_langinfo_l(D_FMT, atual);
-  if (data && *data) r.formatoDataCurta = FormatoDeStrftime(data, r.separadorData);
-  const char* hora = nl_langinfo_l(T_FMT, atual);
-  if (hora && *hora) r.separadorHora = SeparadorDeHora(hora);
-  freelocale(copia);
-  return r;
+  return RegionalDoSistema();
 }
 
 void FixarRegional(std::optional<ConfiguracaoRegional> fixo) {

@@ -1,8 +1,7 @@
 #include "platform/Relogio.h"
+#include "platform/Sistema.h"
 
-#include <chrono>
 #include <cmath>
-#include <ctime>
 #include <mutex>
 
 namespace kiv::plataforma {
@@ -42,13 +41,7 @@ DataHora Agora() {
     std::lock_guard lock(g_mutex);
     if (g_fixo) return *g_fixo;
   }
-  const auto agora = std::chrono::system_clock::now();
-  const std::time_t t = std::chrono::system_clock::to_time_t(agora);
-  std::tm local{};
-  localtime_r(&t, &local);
-  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(agora.time_since_epoch()).count() % 1000;
-  return DataHora{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
-                  local.tm_hour,        local.tm_min,     local.tm_sec, static_cast<int>(ms)};
+  return AgoraDoSistema();
 }
 
 void FixarRelogio(std::optional<DataHora> fixo) {

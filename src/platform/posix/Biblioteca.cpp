@@ -54,3 +54,11 @@ std::string PastaDoExecutavel() {
 }
 
 }  // namespace kiv::plataforma
+
+namespace kiv::plataforma {
+
+std::string ArquivoDeBiblioteca(const std::string& nome, int versaoPrincipal) {
+  return "lib" + nome + ".so." + std::to_string(versaoPrincipal);
+}
+
+}  // namespace kiv::plataforma

@@ -1,0 +1,80 @@
+#include "db/ClienteFirebird.h"
+
+#include <mutex>
+#include <optional>
+#include <stdexcept>
+
+#include "db/ErroBanco.h"
+#include "platform/Biblioteca.h"
+
+namespace kiv::db::firebird {
+namespace {
+
+// Each function by its exported name; a missing one names itself.
+template <typename F>
+void Carregar(const plataforma::Biblioteca& biblioteca, const std::string& arquivo, F& funcao, const char* nome) {
+  funcao = plataforma::Funcao<F>(biblioteca, nome);
+  if (!funcao) throw ErroBanco(arquivo + ": função " + nome + " não encontrada");
+}
+
+struct Carregado {
+  plataforma::Biblioteca biblioteca;
+  ClienteFirebird cliente;
+
+  explicit Carregado(const std::string& arquivo) : biblioteca(arquivo) {
+#define KIV_CARREGAR(nome) Carregar(biblioteca, arquivo, cliente.nome, #nome)
+    KIV_CARREGAR(fb_interpret);
+    KIV_CARREGAR(fb_sqlstate);
+    KIV_CARREGAR(isc_attach_database);
+    KIV_CARREGAR(isc_blob_info);
+    KIV_CARREGAR(isc_cancel_blob);
+    KIV_CARREGAR(isc_close_blob);
+    KIV_CARREGAR(isc_commit_transaction);
+    KIV_CARREGAR(isc_create_blob2);
+    KIV_CARREGAR(isc_decode_sql_date);
+    KIV_CARREGAR(isc_decode_sql_time);
+    KIV_CARREGAR(isc_decode_timestamp);
+    KIV_CARREGAR(isc_detach_database);
+    KIV_CARREGAR(isc_dsql_allocate_statement);
+    KIV_CARREGAR(isc_dsql_describe);
+    KIV_CARREGAR(isc_dsql_describe_bind);
+    KIV_CARREGAR(isc_dsql_execute);
+    KIV_CARREGAR(isc_dsql_execute2);
+    KIV_CARREGAR(isc_dsql_execute_immediate);
+    KIV_CARREGAR(isc_dsql_fetch);
+    KIV_CARREGAR(isc_dsql_free_statement);
+    KIV_CARREGAR(isc_dsql_prepare);
+    KIV_CARREGAR(isc_dsql_sql_info);
+    KIV_CARREGAR(isc_get_segment);
+    KIV_CARREGAR(isc_open_blob2);
+    KIV_CARREGAR(isc_put_segment);
+    KIV_CARREGAR(isc_rollback_transaction);
+    KIV_CARREGAR(isc_start_transaction);
+    KIV_CARREGAR(isc_vax_integer);
+#undef KIV_CARREGAR
+  }
+};
+
+std::mutex g_mutex;
+// Loaded once and kept for the process's life: the engine it brings in keeps threads and state
+// that must not be unloaded under them.
+std::optional<Carregado> g_carregado;
+
+}  // namespace
+
+const ClienteFirebird& Cliente() {
+  std::lock_guard lock(g_mutex);
+  if (!g_carregado) {
+    const std::string arquivo = plataforma::ArquivoDeBiblioteca("fbclient", 2);
+    try {
+      g_carregado.emplace(arquivo);
+    } catch (const ErroBanco&) {
+      throw;
+    } catch (const std::runtime_error& e) {
+      throw ErroBanco(e.what());
+    }
+  }
+  return g_carregado->cliente;
+}
+
+}  // namespace kiv::db::firebird
