@@ -5,6 +5,15 @@
 #include <fcntl.h>
 #include <sys/types.h>
 
+#if defined(_WIN32)
+// Flags Windows' C runtime does not have; AbrirArquivo carries them out with CreateFileW's own
+// means (no reparse point followed, folders opened, handles not inherited).
+#define O_NONBLOCK 0x100000
+#define O_NOFOLLOW 0x200000
+#define O_CLOEXEC 0x400000
+#define O_DIRECTORY 0x800000
+#endif
+
 #include <string>
 #include <string_view>
 

@@ -1,0 +1,37 @@
+#pragma once
+// What the portable file code of this folder asks of the operating system, answered by the
+// posix/ or windows/ Arquivos.cpp. Not for use outside the folder.
+#include <string>
+
+#include "platform/Arquivos.h"
+
+namespace kiv::plataforma {
+
+// The characters that separate folders in a path: "/", and on Windows "\\" too.
+extern const char* const kSeparadoresDePasta;
+
+[[noreturn]] void Falha(int erro, const std::string& caminho);
+// As Falha, with a clearer text for a link refused at the name (ELOOP).
+[[noreturn]] void FalhaAoAbrir(int erro, const std::string& caminho);
+
+// Creates one folder; an existing folder is fine.
+void CriarPasta(const std::string& pasta);
+
+// A name for a new temporary file beside `caminho`, unlikely to be taken (the process and random
+// bits, ending in ".tmp"). It is created exclusively, so a taken name only costs another try.
+std::string NomeTemporario(const std::string& caminho);
+
+// Makes a rename into the folder durable: flushes the folder's entry where the system needs it.
+// 0, or the errno of the failure.
+int SincronizarPasta(ChamadasArquivo& chamadas, const std::string& pasta);
+
+// Opens a lock file (created when missing) without following a link at its name, and only when
+// it is a regular file; throws std::system_error naming it.
+int AbrirTrava(const std::string& caminho);
+// Takes the exclusive lock of the open lock file: waits for it, or only tries. 0, EWOULDBLOCK when
+// a try found it taken, or the errno of the failure.
+int Travar(int fd, bool esperar);
+// Releases the lock with the file.
+void FecharTrava(int fd);
+
+}  // namespace kiv::plataforma
