@@ -58,8 +58,8 @@ std::string DataAAAAMMDD(string_view carimbo) {
   return std::string(carimbo.substr(6, 4)) + std::string(carimbo.substr(3, 2)) + std::string(carimbo.substr(0, 2));
 }
 
-long Numero(string_view texto) {
-  long n = 0;
+long long Numero(string_view texto) {
+  long long n = 0;
   for (size_t i = 0; i < texto.size() && texto[i] >= '0' && texto[i] <= '9' && n < 1'000'000'000'000; ++i)
     n = n * 10 + (texto[i] - '0');
   return n;

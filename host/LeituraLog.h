@@ -31,13 +31,13 @@ struct ResumoExecucao {
   std::string dataInicio;          // the start line's date as YYYYMMDD ("" when it has none)
   std::string parada;              // the first line that stopped the run ("" when none did)
   bool registroAberto = false;     // the run set up the day's register (it reached the selection)
-  long selecionadas = 0;           // rows the selection returned
-  long entreguesNFe = 0;           // deliveries accepted as invoices (kind "E")
-  long entreguesCancelamento = 0;  // deliveries accepted as cancellations (kind "C")
-  long jaEnviadas = 0;             // deliveries a row would make that the register already held
-  long recusadas = 0;              // answers with a code other than "100"
-  long falhas = 0;                 // rows, files and deliveries that failed with their error line
-  long falhasTransmissao = 0;      // deliveries that failed with no answer ("Erro ao executar transmissão SOAP: ")
+  long long selecionadas = 0;           // rows the selection returned
+  long long entreguesNFe = 0;           // deliveries accepted as invoices (kind "E")
+  long long entreguesCancelamento = 0;  // deliveries accepted as cancellations (kind "C")
+  long long jaEnviadas = 0;             // deliveries a row would make that the register already held
+  long long recusadas = 0;              // answers with a code other than "100"
+  long long falhas = 0;                 // rows, files and deliveries that failed with their error line
+  long long falhasTransmissao = 0;      // deliveries that failed with no answer ("Erro ao executar transmissão SOAP: ")
   std::string primeiraFalha;       // the first refusal or failure line ("" when none)
   std::string primeiraFalhaTransmissao;  // the first delivery failure line with no answer
   std::vector<Pendencia> pendencias;     // every refusal and failed delivery, in order

@@ -1,10 +1,8 @@
 // The metrics file of a job: written whole after every run, read back only for the time of the
 // last success.
 #include "Metricas.h"
+#include "Sistema.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
@@ -112,29 +110,7 @@ void GravarMetricas(const std::string& arquivo, const ResumoExecucao& r, const s
       std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
   const std::string texto = TextoMetricas(r, nome, duracao, agora, anterior);
 
-  // The temporary name does not end in ".prom", so the collector never reads it.
-  std::string temporario = arquivo + ".XXXXXX";
-  const int fd = mkstemp(temporario.data());
-  auto falha = [&](const std::string& oQue) {
-    return std::runtime_error("the metrics file " + arquivo + " cannot be " + oQue + ": " + std::strerror(errno));
-  };
-  if (fd < 0) throw falha("written");
-  bool certo = fchmod(fd, 0644) == 0;
-  for (size_t feito = 0; certo && feito < texto.size();) {
-    const ssize_t n = ::write(fd, texto.data() + feito, texto.size() - feito);
-    if (n < 0 && errno == EINTR) continue;
-    certo = n > 0;
-    if (certo) feito += static_cast<size_t>(n);
-  }
-  certo = certo && fsync(fd) == 0;
-  const int erro = errno;
-  certo = ::close(fd) == 0 && certo;
-  if (!certo || std::rename(temporario.c_str(), arquivo.c_str()) != 0) {
-    if (!certo) errno = erro;
-    const auto e = falha("written");
-    ::unlink(temporario.c_str());
-    throw e;
-  }
+  SubstituirMetricas(arquivo, texto);
 }
 
 }  // namespace kiv::hospedeiro

@@ -1,13 +1,13 @@
 // The day's pending deliveries: written after each run from what the log says, listed on demand
 // against the day's register, which is only read here (the run owns it).
 #include "Pendentes.h"
+#include "Sistema.h"
 
-#include <fcntl.h>
 #include <libxml/parser.h>
 #include <libxml/tree.h>
-#include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <fstream>
@@ -222,14 +222,12 @@ std::string ArquivoPendentes(std::string_view registro) {
 }
 
 std::string HoraIso(std::chrono::system_clock::time_point instante) {
-  const std::time_t t = std::chrono::system_clock::to_time_t(instante);
-  std::tm local{};
-  localtime_r(&t, &local);
-  char texto[40];
-  std::strftime(texto, sizeof texto, "%Y-%m-%dT%H:%M:%S%z", &local);
-  std::string r = texto;  // ...+hhmm: ISO 8601 writes the offset as +hh:mm
-  if (r.size() >= 5) r.insert(r.size() - 2, ":");
-  return r;
+  const HoraLocal h = Local(instante);
+  const long desvio = h.desvioSegundos < 0 ? -h.desvioSegundos : h.desvioSegundos;
+  char texto[48];
+  std::snprintf(texto, sizeof texto, "%04d-%02d-%02dT%02d:%02d:%02d%c%02ld:%02ld", h.ano, h.mes, h.dia, h.hora,
+                h.minuto, h.segundo, h.desvioSegundos < 0 ? '-' : '+', desvio / 3600, desvio / 60 % 60);
+  return texto;
 }
 
 std::string LinhaPendente(const Pendencia& p, std::string_view hora) {
@@ -242,14 +240,7 @@ void AnotarPendentes(const std::string& arquivo, const std::vector<Pendencia>& p
   std::string texto;
   for (const auto& p : pendencias) texto += LinhaPendente(p, hora) + "\n";
   // One write of whole lines at the end of the file: runs that end together never mix their lines.
-  const int fd = ::open(arquivo.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0640);
-  if (fd < 0) throw std::runtime_error("the pending list " + arquivo + " cannot be opened: " + std::strerror(errno));
-  const ssize_t escritos = ::write(fd, texto.data(), texto.size());
-  const int erro = errno;
-  const bool fechou = ::close(fd) == 0;
-  if (escritos != static_cast<ssize_t>(texto.size()) || !fechou)
-    throw std::runtime_error("the pending list " + arquivo + " cannot be written: " +
-                             std::strerror(escritos < 0 ? erro : ENOSPC));
+  AcrescentarPendentes(arquivo, texto);
 }
 
 std::vector<Pendente> PendentesDoDia(const std::string& arquivoPendentes, const std::string& arquivoRegistro) {

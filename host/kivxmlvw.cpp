@@ -17,8 +17,8 @@
 #include "PastaTravas.h"
 #include "Pendentes.h"
 #include "Resumo.h"
+#include "Sistema.h"
 #include "Verificacao.h"
-#include "platform/Biblioteca.h"
 #include "platform/Sinais.h"
 
 namespace {
@@ -26,10 +26,6 @@ namespace {
 using namespace kiv::hospedeiro;
 
 constexpr const char* kVersao = KIV_VERSAO;
-
-using FnKiv = bool (*)();
-using FnConfig = void (*)(char**);
-using FnExecuta = void (*)(char**, const char*);
 
 void Uso() {
   std::printf(
@@ -83,27 +79,9 @@ std::string Registro(const std::string& job, const ResumoExecucao& r) {
   return arquivo;
 }
 
-// The package's three entry points, loaded from its library.
-struct Pacote {
-  explicit Pacote(const std::string& caminho)
-      : biblioteca(caminho),
-        kiv(reinterpret_cast<FnKiv>(biblioteca.Simbolo("Kiv"))),
-        config(reinterpret_cast<FnConfig>(biblioteca.Simbolo("Config"))),
-        executa(reinterpret_cast<FnExecuta>(biblioteca.Simbolo("Executa"))) {}
-  bool Valido() const { return kiv && config && executa && kiv(); }
-
-  const kiv::plataforma::Biblioteca biblioteca;  // first: the entry points live as long as it does
-  const FnKiv kiv;
-  const FnConfig config;
-  const FnExecuta executa;
-};
-
 // --config: the package's parameter descriptor.
 int MostrarConfig(Pacote& pacote) {
-  char* texto = nullptr;
-  pacote.config(&texto);
-  std::printf("%s\n", texto ? texto : "");
-  std::free(texto);
+  std::printf("%s\n", pacote.Config().c_str());
   return 0;
 }
 
@@ -113,19 +91,17 @@ int ExecutarJob(Pacote& pacote, const Opcoes& opcoes) {
     std::fprintf(stderr, "<3>kivxmlvw: stopped by %s before the run started\n", kiv::plataforma::NomeDoSinal(sinal).c_str());
     return kStatusInterrompida;
   }
-  char* texto = nullptr;
   const auto inicio = std::chrono::steady_clock::now();
-  pacote.executa(&texto, opcoes.job.c_str());
+  std::unique_ptr<Pacote::Log> texto = pacote.Executar(opcoes.job);
   const auto duracao =
       std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - inicio);
-  // The log is written from the package's buffer itself: a large run's log is not copied.
-  const std::string_view log = texto ? std::string_view(texto) : std::string_view();
+  const std::string_view log = texto->Texto();
   if (!opcoes.quieto) {
     std::fwrite(log.data(), 1, log.size(), stdout);
     std::fflush(stdout);
   }
   const ResumoExecucao resumo = LerLog(log);
-  std::free(texto);
+  texto.reset();
   const std::string registro = Registro(opcoes.job, resumo);
   // Under systemd, "<3>" gives the line the journal's error priority (journalctl -p err).
   const char* prioridade = resumo.status != kStatusConcluida ? "<3>" : "";
@@ -152,11 +128,9 @@ int ExecutarJob(Pacote& pacote, const Opcoes& opcoes) {
 int ListarPendentes(const Opcoes& opcoes) {
   std::string dia = opcoes.data;
   if (dia.empty()) {
-    const std::time_t agora = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&agora, &local);
+    const HoraLocal hoje = Local(std::chrono::system_clock::now());
     char texto[16];
-    std::strftime(texto, sizeof texto, "%Y%m%d", &local);
+    std::snprintf(texto, sizeof texto, "%04d%02d%02d", hoje.ano, hoje.mes, hoje.dia);
     dia = texto;
   }
   const std::string registro = ArquivoRegistro(opcoes.job, dia);
@@ -173,14 +147,7 @@ int ListarPendentes(const Opcoes& opcoes) {
 // The modes that run the package: loads it first.
 int ComPacote(const Opcoes& opcoes) {
   std::string biblioteca = opcoes.biblioteca;
-  if (biblioteca.empty()) {
-    // Installed, the package sits in a folder of its own (lib/kivxmlvw/, where no other program
-    // looks for libraries); in the build tree it sits in lib/.
-    const std::string pasta = kiv::plataforma::PastaDoExecutavel();
-    std::error_code erro;
-    biblioteca = pasta + "/../lib/kivxmlvw/libKIVXmlVW.so";
-    if (!std::filesystem::exists(biblioteca, erro)) biblioteca = pasta + "/../lib/libKIVXmlVW.so";
-  }
+  if (biblioteca.empty()) biblioteca = BibliotecaPadrao();
   // The embedded engine reads its lock folder when the package first opens a database.
   DefinirPastaDeTravas();
   // A stop signal outside the run must not end the program before the log is out; one that
@@ -195,10 +162,11 @@ int ComPacote(const Opcoes& opcoes) {
 
 int main(int argc, char** argv) {
   std::setlocale(LC_ALL, "");
+  PrepararSaida();
   try {
     Opcoes opcoes;
     try {
-      opcoes = LerOpcoes(std::vector<std::string>(argv + 1, argv + argc));
+      opcoes = LerOpcoes(Argumentos(argc, argv));
     } catch (const ErroUso& e) {
       return Falha(std::string(e.what()) + "; see kivxmlvw --help");
     }

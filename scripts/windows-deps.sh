@@ -4,9 +4,9 @@
 # the ODBC drivers the tests register, then builds libcurl and libxml2 as static libraries for
 # x86_64-w64-mingw32 from Debian's own source packages.
 #
-# The libraries go to a cache folder named after the two source versions
-# ($KIV_WINDOWS_CACHE, by default ~/.cache/kivxmlvw-windows/curl-<v>_libxml2-<v>), so they are
-# built once and reused until Debian ships other versions. The sources are fetched through a
+# The libraries go to a cache folder named after the two source versions and this recipe's
+# revision ($KIV_WINDOWS_CACHE, by default ~/.cache/kivxmlvw-windows/r<n>_curl-<v>_libxml2-<v>),
+# so they are built once and reused until Debian ships other versions or the recipe changes. The sources are fetched through a
 # temporary deb-src entry that points at the archive this machine already uses; the entry is
 # removed again afterwards. Prints the cache folder on its last line.
 set -euo pipefail
@@ -34,7 +34,8 @@ v_curl=$(versao libcurl4)
 v_xml=$(versao libxml2)
 [ -n "$v_curl" ] && [ -n "$v_xml" ] || { echo "windows-deps: apt knows no curl or libxml2" >&2; exit 1; }
 raiz=${KIV_WINDOWS_CACHE:-$HOME/.cache/kivxmlvw-windows}
-cache="$raiz/curl-${v_curl}_libxml2-${v_xml}"
+receita=2  # raise when the build of the libraries below changes
+cache="$raiz/r${receita}_curl-${v_curl}_libxml2-${v_xml}"
 if [ -f "$cache/pronto" ]; then
   echo "$cache"
   exit 0
@@ -86,8 +87,10 @@ cmake --install "$trabalho/b-xml" >/dev/null
 
 # libcurl: curl's own makefile for Windows (no configure checks), Schannel TLS and SSPI, HTTP
 # only, static. CFLAGS and CPPFLAGS through the environment: the makefile appends to them.
+# CURL_STATICLIB while compiling it too, or every curl function is declared dllexport and leaks
+# out of the DLL that links it.
 (cd "$src_curl/lib" && mkdir -p x86_64-w64-mingw32 &&
-  CFLAGS=-O2 CPPFLAGS="-DHTTP_ONLY -DCURL_DISABLE_LDAP -DCURL_DISABLE_LDAPS" \
+  CFLAGS=-O2 CPPFLAGS="-DCURL_STATICLIB -DHTTP_ONLY -DCURL_DISABLE_LDAP -DCURL_DISABLE_LDAPS" \
   make -s -f Makefile.mk -j "$(nproc)" TRIPLET=x86_64-w64-mingw32 CROSSPREFIX=x86_64-w64-mingw32- \
     CC=x86_64-w64-mingw32-gcc-posix CFG=-schannel-sspi-ipv6 libcurl.a >/dev/null)
 mkdir -p "$destino/lib" "$destino/include"

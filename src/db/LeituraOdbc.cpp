@@ -1,6 +1,6 @@
 #include "db/LeituraOdbc.h"
 
-#include <sqlext.h>
+#include "platform/ApiOdbc.h"
 
 #include <algorithm>
 #include <cstring>

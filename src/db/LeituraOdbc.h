@@ -2,7 +2,7 @@
 // One column value read whole with SQLGetData, in parts, however the driver tells where the value
 // ends. The calls go through FonteValor, so that a test can play a driver that no machine here
 // has (one that reports SQL_NO_TOTAL, or cuts without saying how much is left).
-#include <sql.h>
+#include "platform/ApiOdbc.h"
 
 #include <optional>
 #include <string>

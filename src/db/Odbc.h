@@ -1,7 +1,6 @@
 #pragma once
 // unixODBC handles owned by move-only objects, and the one helper every ODBC call goes through.
-#include <sql.h>
-#include <sqlext.h>
+#include "platform/ApiOdbc.h"
 
 #include <string>
 #include <vector>

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "comum/Texto.h"
+#include "db/DriverOdbc.h"
 #include "db/ErroBanco.h"
 #include "db/LeituraOdbc.h"
 #include "db/Odbc.h"
@@ -299,20 +300,23 @@ std::string CadeiaConexaoOdbc(const TConexao& conexao) {
   const std::string usuario = conexao.Parametro("User_Name");
   const std::string senha = conexao.Parametro("Password");
   if (driver == "DevartSQLServer") {
-    std::string s = Par("DRIVER", "FreeTDS") + Par("SERVER", conexao.Parametro("HostName")) +
+    const std::string nome = DriverDoTipo("SQL SERVER");
+    std::string s = Par("DRIVER", nome) + Par("SERVER", conexao.Parametro("HostName")) +
                     Par("DATABASE", conexao.Parametro("DataBase"));
     if (IgualSemCaso(conexao.Parametro("OS Authentication"), "True"))
       s += Par("Trusted_Connection", "Yes");
     else
       s += Par("UID", usuario) + Par("PWD", senha);
-    // FreeTDS waits for the login reply without limit unless Timeout= is given.
-    return s + Par("ClientCharset", "UTF-8") + Par("Timeout", std::to_string(kTempoLoginSegundos));
+    // FreeTDS waits for the login reply without limit unless Timeout= is given; both keys are
+    // FreeTDS's own (Microsoft's drivers talk UTF-16 and take the login time-out as an attribute).
+    if (nome == "FreeTDS") s += Par("ClientCharset", "UTF-8") + Par("Timeout", std::to_string(kTempoLoginSegundos));
+    return s;
   }
   if (driver == "Informix")
-    return Par("DRIVER", "IBM INFORMIX ODBC DRIVER") + Par("SERVER", conexao.Parametro("HostName")) +
+    return Par("DRIVER", DriverDoTipo("INFORMIX")) + Par("SERVER", conexao.Parametro("HostName")) +
            Par("DATABASE", conexao.Parametro("DataBase")) + Par("UID", usuario) + Par("PWD", senha);
   if (driver == "DevartOracle")
-    return Par("DRIVER", "Oracle") + Par("DBQ", conexao.Parametro("DataBase")) + Par("UID", usuario) +
+    return Par("DRIVER", DriverDoTipo("ORACLE")) + Par("DBQ", conexao.Parametro("DataBase")) + Par("UID", usuario) +
            Par("PWD", senha);
   throw ErroBanco("Unknown DriverName: " + driver);
 }
@@ -321,8 +325,10 @@ OpcoesOdbc OpcoesOdbcDe(const TConexao& conexao) {
   OpcoesOdbc opcoes;
   opcoes.segredos.push_back(conexao.Parametro("Password"));
   // FreeTDS cuts TEXT and VARCHAR(MAX) values at the "text size" of the site's freetds.conf; the
-  // session's own setting, the largest there is, overrides it.
-  if (conexao.DriverName == "DevartSQLServer") opcoes.comandosIniciais.push_back("SET TEXTSIZE 2147483647");
+  // session's own setting, the largest there is, overrides it. Microsoft's drivers set it so
+  // themselves when they connect.
+  if (conexao.DriverName == "DevartSQLServer" && DriverDoTipo("SQL SERVER") == "FreeTDS")
+    opcoes.comandosIniciais.push_back("SET TEXTSIZE 2147483647");
   // IBM's Informix driver uses 4-byte wide characters under unixODBC unless the site's odbc.ini
   // says otherwise; character buffers come in the client locale's code set whatever it says.
   if (conexao.DriverName == "Informix") opcoes.textoLargo = false;

@@ -468,9 +468,10 @@ std::vector<THTTPReqResp::Concluida> THTTPReqResp::Aguardar(bool bloquear) {
     if (!e.concluidas.empty() || !bloquear || ativas == 0) return std::exchange(e.concluidas, {});
     if (e.aoEsperar) e.aoEsperar();
     curl_waitfd aviso{};
-    aviso.fd = plataforma::DescritorDeAvisoDeParada();
+    const int descritorDoAviso = plataforma::DescritorDeAvisoDeParada();
+    const bool comAviso = descritorDoAviso >= 0;
+    aviso.fd = static_cast<curl_socket_t>(descritorDoAviso);
     aviso.events = CURL_WAIT_POLLIN;
-    const bool comAviso = aviso.fd >= 0;
     const CURLMcode espera = curl_multi_poll(e.multi.get(), comAviso ? &aviso : nullptr, comAviso ? 1 : 0, kEsperaMs, nullptr);
     if (espera != CURLM_OK) throw ErroHTTP(curl_multi_strerror(espera));
     if (comAviso && aviso.revents) plataforma::AvisoLido();

@@ -1,7 +1,8 @@
 #include "platform/Descritor.h"
 
-#include <io.h>
 #include <windows.h>
+
+#include <io.h>
 
 #include <cerrno>
 #include <climits>
