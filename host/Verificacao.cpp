@@ -170,7 +170,6 @@ int VerificarJob(const std::string& job, std::FILE* saida) {
   try {
     selecao = config::CarregarSelecao(job);
     soap::ValidarDestinoSoap(*selecao);
-    soap::SimultaneasConfiguradas(*selecao);
   } catch (const std::exception& e) {
     // A wrong root was named plainly above; the loader's words for it add nothing.
     if (achados == 0 || std::string_view(e.what()) != "Interface not supported")

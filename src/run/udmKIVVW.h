@@ -1,6 +1,7 @@
 #pragma once
 // TdmKIVVW: the integration data module that carries one run of the job, from reading the
 // configuration to the last delivery. It owns everything of the run and frees it with itself.
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -44,7 +45,6 @@ class TdmKIVVW {
   // Document operations of a run.
   std::string MontarXml();
   std::string ObterChave(const std::string& documento) const;
-  std::vector<std::string> DecidirEnvio(const std::string& documento, const std::string& chave);
   std::string MontarDocumento(const std::string& documento, const std::string& tipo);
   void TransmitirNFe(const std::string& documento, const std::string& tipo);
   // The delivery in three steps (TransmitirNFe is all three, waiting for the answer).
@@ -88,6 +88,25 @@ class TdmKIVVW {
   nfe::ConsultaRegistro ConsultaEnviados() const;
   // The delivery queue of a delivery path, over this run's log, register and HTTP client.
   TFilaEntregas NovaFila();
+  // The "Localizou" line of a delivery path, with the selection's row count.
+  void LogLocalizadas();
+  // Appends the lines a read row logs before its deliveries, on both delivery paths: the engine,
+  // its diagnostic block (none when `diagnostico` is empty) and the decision's line; returns the
+  // decision. Each is built only after the lines before it are appended, so a failure leaves
+  // them in the row.
+  nfe::Decisao LogarDecisao(std::vector<std::string>& linhas,
+                            const std::function<std::vector<std::string>()>& diagnostico,
+                            const std::function<nfe::Decisao()>& decidir);
+
+  // The steps of the in-memory path (GerarEmMemoria.cpp).
+  struct LinhaLida;
+  struct LeituraMemoria;
+  LinhaLida LerLinha(LeituraMemoria& leitura, bool adiantar);
+  void DecidirNaVez(TFilaEntregas& fila, LeituraMemoria& leitura);
+  void DecidirLinha(TFilaEntregas& fila, LinhaLida& linha, bool informix);
+  // The steps of the file path (ArquivosDocumento.cpp).
+  static bool AguardarVez(TFilaEntregas& fila);
+  bool EnviarArquivo(TFilaEntregas& fila, const std::string& caminho, const std::string& pasta);
 
   // Components.
   db::TConexao* sdsNFe = nullptr;  // the selection command's connection
