@@ -46,8 +46,7 @@ class TdmKIVVW {
   std::string MontarXml();
   std::string ObterChave(const std::string& documento) const;
   std::string MontarDocumento(const std::string& documento, const std::string& tipo);
-  void TransmitirNFe(const std::string& documento, const std::string& tipo);
-  // The delivery in three steps (TransmitirNFe is all three, waiting for the answer).
+  // The delivery in three steps.
   TEnvioPreparado PrepararEnvio(const std::string& documento, const std::string& tipo);
   std::optional<soap::THTTPReqResp::Ticket> IniciarEnvio(const TEnvioPreparado& envio, std::vector<std::string>& linhas);
   void ConcluirEnvio(const TEnvioPreparado& envio, const soap::THTTPReqResp::Concluida& fim,
@@ -61,16 +60,11 @@ class TdmKIVVW {
   void GravarArquivos();
   void EnviarArquivos();
 
-  // For tests and the delivery paths.
-  TRegistroEnviados& cdsEnviadosRegistro() { return cdsEnviados; }
-  soap::THTTPReqResp& HTTPReqRespCliente() { return *HTTPReqResp; }
-  db::Conjunto& cdsNFeDados() { return cdsNFe; }
-  const std::vector<std::string>& ArqGerados() const { return FArqGerados; }
-  db::TBD& BD() { return *oBD; }
-  std::shared_ptr<config::IXMLTSelecao> Schema() const { return ISChema; }
-  void SetSchema(std::shared_ptr<config::IXMLTSelecao> schema) { ISChema = std::move(schema); }
-
  private:
+  // The test support reaches the run's parts (register, HTTP client, selection, connection,
+  // configuration) and delivers single documents.
+  friend struct AcessoTesteKIVVW;
+
   bool LerConfiguracao(const std::string& pConfiguracao);
   bool ConectarBanco();
   bool ObterComando(std::string& comando);
