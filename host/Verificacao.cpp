@@ -19,6 +19,7 @@
 #include "db/KIVConexao.h"
 #include "db/KIVFuncoes.h"
 #include "db/TConexao.h"
+#include "run/BancoDoJob.h"
 #include "soap/ConfiguracaoSoap.h"
 #include "soap/OcultarSenha.h"
 
@@ -182,8 +183,7 @@ std::shared_ptr<config::IXMLTSelecao> CarregarJob(const std::string& job, std::F
 // column; false when something would stop the run.
 bool VerificarComando(db::TBD& bd, config::IXMLTSelecao& selecao, std::FILE* saida) {
   const auto origem = selecao.Origem();
-  const std::string tipo = origem->Banco()->Tipo();
-  const std::string comando = db::PreparaComando(origem->Execute(), tipo, "X", "");
+  const std::string comando = db::PreparaComando(origem->Execute(), bd.Tipo(), "X", "");
   if (comando.compare(0, 4, "ERRO") == 0) {
     std::fprintf(saida, "command: refused: %s\n", TextoCurto(Copia(comando, 7, 1000), 300).c_str());
     return false;
@@ -210,19 +210,14 @@ bool VerificarComando(db::TBD& bd, config::IXMLTSelecao& selecao, std::FILE* sai
 // Opens the database as the run does and runs its command; false when something would stop the
 // run.
 bool VerificarBanco(config::IXMLTSelecao& selecao, std::FILE* saida) {
-  const auto b = selecao.Origem()->Banco();
   db::TBD bd;
-  bd.SetTipo(b->Tipo());
-  bd.SetHost(b->Host());
-  bd.SetDataBase(b->DataBase());
-  bd.SetUserName(b->User());
-  bd.SetPasswd(b->Passwd());
+  run::ConfigurarBanco(bd, *selecao.Origem()->Banco());
   if (!bd.Abrir()) {
-    std::fprintf(saida, "database: %s %s cannot be opened: %s\n", b->Tipo().c_str(), b->DataBase().c_str(),
+    std::fprintf(saida, "database: %s %s cannot be opened: %s\n", bd.Tipo().c_str(), bd.DataBase().c_str(),
                  TextoCurto(bd.MensagemErro(), 300).c_str());
     return false;
   }
-  std::fprintf(saida, "database: %s %s opened\n", b->Tipo().c_str(), b->DataBase().c_str());
+  std::fprintf(saida, "database: %s %s opened\n", bd.Tipo().c_str(), bd.DataBase().c_str());
   return VerificarComando(bd, selecao, saida);
 }
 

@@ -8,6 +8,7 @@
 #include "nfe/Documento.h"
 #include "nfe/Tags.h"
 #include "platform/Relogio.h"
+#include "run/BancoDoJob.h"
 #include "run/Interrupcao.h"
 #include "soap/ConfiguracaoSoap.h"
 
@@ -92,12 +93,7 @@ bool TdmKIVVW::LerConfiguracao(const std::string& pConfiguracao) {
 }
 
 bool TdmKIVVW::ConectarBanco() {
-  auto banco = ISChema->Origem()->Banco();
-  oBD->SetTipo(banco->Tipo());
-  oBD->SetHost(banco->Host());
-  oBD->SetDataBase(banco->DataBase());
-  oBD->SetUserName(banco->User());
-  oBD->SetPasswd(banco->Passwd());
+  ConfigurarBanco(*oBD, *ISChema->Origem()->Banco());
   if (oBD->Abrir()) return true;
   Log("Erro: Ao abrir conexão com o banco - " + oBD->MensagemErro());
   return false;
@@ -108,7 +104,7 @@ bool TdmKIVVW::ObterComando(std::string& comando) {
   auto origem = ISChema->Origem();
   // Read in a fixed order, so a failing read is always reported the same way.
   const std::string execute = origem->Execute();
-  comando = db::PreparaComando(execute, origem->Banco()->Tipo(), "X", "");
+  comando = db::PreparaComando(execute, oBD->Tipo(), "X", "");
   if (comando.compare(0, 4, "ERRO") != 0) return true;
   Log("Erro: Ao abrir conexão com o banco - " + Copia(comando, 7, 1000));
   return false;
