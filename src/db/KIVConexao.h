@@ -17,10 +17,7 @@ class TBD {
   const std::string& Tipo() const { return FTipo; }
   // The engine kind in capitals, as the run compares and logs it ("INFORMIX", "FIREBIRD"...).
   const std::string& TipoMaiusculo() const { return FTipoMaiusculo; }
-  const std::string& Host() const { return FHost; }
   const std::string& DataBase() const { return FDataBase; }
-  const std::string& UserName() const { return FUserName; }
-  const std::string& Passwd() const { return FPasswd; }
   void SetTipo(const std::string& v);
   void SetHost(const std::string& v) { FHost = v; }
   void SetDataBase(const std::string& v) { FDataBase = v; }
