@@ -23,11 +23,14 @@ std::string CaminhoArquivo(const std::string& pasta, const char* prefixo, const 
 
 }  // namespace
 
+std::string TdmKIVVW::PastaArquivos() const { return ISChema->Origem()->Result()->Destino(); }
+
 // Writes every document still to deliver as an e_ (invoice) or c_ (cancellation) file.
 void TdmKIVVW::GravarArquivos() {
   Log(vocabulario::kGravacao);
   FArqGerados.clear();
   const std::string mascara = ISChema->Origem()->Result()->Mascara();
+  const std::string pasta = PastaArquivos();
   const bool comCampo = mascara.find('@') != std::string::npos;
   std::string campo;
   std::string marcador;
@@ -46,7 +49,6 @@ void TdmKIVVW::GravarArquivos() {
     std::string documento;
     try {
       const std::string nome = comCampo ? SubstituirTodos(mascara, marcador, cdsNFe.Campo(campo), true) : mascara;
-      const std::string pasta = ISChema->Origem()->Result()->Destino();
       nomeE = CaminhoArquivo(pasta, "e_", nome);
       nomeC = CaminhoArquivo(pasta, "c_", nome);
       Log(vocabulario::Linha(vocabulario::kNomes, nomeE) + "] e [" + nomeC + "]");
@@ -78,7 +80,7 @@ void TdmKIVVW::EnviarArquivos() {
   Log(vocabulario::Linha(vocabulario::kEnvioArquivos, std::to_string(FArqGerados.size())) + " arquivos a serem enviados");
   TFilaEntregas fila = NovaFila();
   try {
-    const std::string pasta = ISChema->Origem()->Result()->Destino();
+    const std::string pasta = PastaArquivos();
     for (const auto& caminho : FArqGerados)
       if (!AguardarVez(fila) || !EnviarArquivo(fila, caminho, pasta)) break;
   } catch (const std::exception& e) {

@@ -98,7 +98,8 @@ class TdmKIVVW {
   LinhaLida LerLinha(LeituraMemoria& leitura, bool adiantar);
   void DecidirNaVez(TFilaEntregas& fila, LeituraMemoria& leitura);
   void DecidirLinha(TFilaEntregas& fila, LinhaLida& linha, bool informix);
-  // The steps of the file path (ArquivosDocumento.cpp).
+  // The steps of the file path (ArquivosDocumento.cpp); its files go to Origem/Result/Destino.
+  std::string PastaArquivos() const;
   static bool AguardarVez(TFilaEntregas& fila);
   bool EnviarArquivo(TFilaEntregas& fila, const std::string& caminho, const std::string& pasta);
 
