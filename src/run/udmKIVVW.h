@@ -46,6 +46,12 @@ class TdmKIVVW {
   std::string MontarXml();
   std::string ObterChave(const std::string& documento) const;
   std::string MontarDocumento(const std::string& documento, const std::string& tipo);
+
+ private:
+  // The test support reaches the run's parts (register, HTTP client, selection, connection,
+  // configuration) and delivers single documents.
+  friend struct AcessoTesteKIVVW;
+
   // The delivery in three steps.
   TEnvioPreparado PrepararEnvio(const std::string& documento, const std::string& tipo);
   std::optional<soap::THTTPReqResp::Ticket> IniciarEnvio(const TEnvioPreparado& envio, std::vector<std::string>& linhas);
@@ -59,11 +65,6 @@ class TdmKIVVW {
   void GerarEmMemoria();
   void GravarArquivos();
   void EnviarArquivos();
-
- private:
-  // The test support reaches the run's parts (register, HTTP client, selection, connection,
-  // configuration) and delivers single documents.
-  friend struct AcessoTesteKIVVW;
 
   bool LerConfiguracao(const std::string& pConfiguracao);
   bool ConectarBanco();
