@@ -16,11 +16,14 @@
 #include "soap/HTTPReqResp.h"
 #include "soap/aakonline.h"
 #include "support/Ambiente.h"
+#include "support/HTTPTeste.h"
+#include "support/KIVVWTeste.h"
 #include "support/ServicoSimulado.h"
 
 namespace {
 
 using Relogio = std::chrono::steady_clock;
+using Acesso = kiv::run::AcessoTesteKIVVW;
 
 double Segundos(Relogio::time_point inicio) {
   return std::chrono::duration<double>(Relogio::now() - inicio).count();
@@ -38,9 +41,9 @@ int main(int argc, char** argv) {
   // TransmitirNFe: key, body, envelope, post, answer, register, log lines.
   kiv::teste::PastaTemporaria pasta;
   kiv::run::TdmKIVVW dm;
-  dm.SetSchema(kiv::config::NovaSelecao());
-  dm.Schema()->Destino()->Soap()->Set_Url(servico.Url());
-  dm.cdsEnviadosRegistro().Preparar(pasta / "Work", pasta / "Work/NfeEnvVW_20120315.xml");
+  Acesso::SetSchema(dm, kiv::config::NovaSelecao());
+  Acesso::Schema(dm)->Destino()->Soap()->Set_Url(servico.Url());
+  Acesso::Registro(dm).Preparar(pasta / "Work", pasta / "Work/NfeEnvVW_20120315.xml");
 
   // Bare libcurl: the same request text and headers over one reused handle.
   const std::string requisicao = kiv::soap::MontarRequisicao(dm.MontarDocumento(documento, "E"));
@@ -60,8 +63,8 @@ int main(int argc, char** argv) {
     double tempo = 0;
   };
   Lado lados[] = {
-      {"TransmitirNFe", [&] { dm.TransmitirNFe(documento, "E"); }},
-      {"THTTPReqResp ", [&] { http.Executar(requisicao); }},
+      {"TransmitirNFe", [&] { Acesso::TransmitirNFe(dm, documento, "E"); }},
+      {"THTTPReqResp ", [&] { kiv::teste::ExecutarHTTP(http, requisicao); }},
       {"bare libcurl ",
        [&] { falhas += !curl.Postar(requisicao); }},
   };

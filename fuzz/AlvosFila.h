@@ -232,18 +232,22 @@ inline Execucao Executar(const Cenario& c, size_t simultaneas, bool roteirizada)
 
   if (c.arquivos) {
     // The file path: GravarArquivos decides every row against the register as it stands and
-    // writes an e_ or c_ file per kind; EnviarArquivos then reads each file when a place is free
-    // and no more rows are open than the window can use, and delivers it as its kind.
+    // writes an e_ or c_ file per kind; EnviarArquivos then reads each file when the queue's
+    // VezDaLinha says its turn came (a place is free and no more rows are open than the window
+    // can use), and delivers it as its kind.
     std::vector<std::pair<const LinhaSelecao*, std::string>> arquivos;
     for (const auto& l : c.linhas)
       if (l.lida)
         for (const auto& tipo : nfe::DecidirArquivos(l.documento, l.chave, consulta).tipos)
           arquivos.push_back({&l, tipo});
+    using Vez = run::TFilaEntregas::Vez;
     for (const auto& [l, tipo] : arquivos) {
-      while (!x.parou && (fila.EmCurso() >= fila.Simultaneas() || fila.LinhasAbertas() > fila.Simultaneas()) &&
-             !girando())
+      Vez vez = fila.VezDaLinha(nullptr, true);
+      while ((vez == Vez::Adiantar || vez == Vez::Esperar) && !girando()) {
         fila.Avancar(true);
-      if (x.parou || !x.falha.empty()) break;
+        vez = fila.VezDaLinha(nullptr, true);
+      }
+      if (vez != Vez::Decidir || !x.falha.empty()) break;
       auto& linhas = fila.NovaLinha();
       linhas.push_back("Arquivo Carregado: " + tipo + " " + l->documento);
       if (c.informix)
@@ -274,25 +278,27 @@ inline Execucao Executar(const Cenario& c, size_t simultaneas, bool roteirizada)
       for (const auto& tipo : decisao.tipos) fila.Entregar(envio(l, tipo));
       fila.FecharLinha();
     };
-    // The loop of GerarEmMemoria: a row is decided only when no delivery of its key is under way,
-    // no more rows are open than the window can use, and one row is read ahead while answers are
-    // awaited.
+    // The loop of GerarEmMemoria, asking the queue's VezDaLinha as it does: a row is read when
+    // its turn comes or ahead of it while answers are awaited, and decided only when no delivery
+    // of its key is under way and no more rows are open than the window can use.
+    using Vez = run::TFilaEntregas::Vez;
     size_t lidas = 0;  // rows read
     const size_t total = c.linhas.size();
     while (!girando()) {
-      while (!x.parou && fila.LinhasAbertas() <= fila.Simultaneas()) {
+      for (;;) {
         if (decididas == lidas) {
-          if (lidas == total) break;
+          if (fila.VezDaLinha() != Vez::Decidir || lidas == total) break;
           ++lidas;
         }
         const LinhaSelecao& l = c.linhas[decididas];
-        if (l.lida && fila.ChavePendente(l.chave)) break;
+        if (fila.VezDaLinha(l.lida ? &l.chave : nullptr) != Vez::Decidir) break;
         decidir(l);
         ++decididas;
         fila.Avancar(false);
       }
-      if (!x.parou && decididas == lidas && lidas < total && fila.EmCurso() > 0) ++lidas;
-      if (fila.Ociosa() && (x.parou || (decididas == lidas && lidas == total))) break;
+      const Vez vez = fila.VezDaLinha();
+      if (vez == Vez::Adiantar && decididas == lidas && lidas < total) ++lidas;
+      if (fila.Ociosa() && (vez == Vez::Parar || (decididas == lidas && lidas == total))) break;
       fila.Avancar(true);
     }
   }

@@ -24,91 +24,118 @@ std::string Data(const std::string& texto) {
   return texto.substr(0, 4) + texto.substr(5, 2) + texto.substr(8, 2);
 }
 
-}  // namespace
+// Reads the arguments in order, each once; the first error is thrown as ErroUso.
+class LeitorOpcoes {
+ public:
+  explicit LeitorOpcoes(const std::vector<std::string>& argumentos) : argumentos_(argumentos) {}
 
-Opcoes LerOpcoes(const std::vector<std::string>& argumentos) {
-  Opcoes o;
-  bool modoDado = false;
-  auto definirModo = [&](Modo m, std::string_view nome) {
-    if (modoDado && o.modo != m) throw ErroUso(std::string(nome) + " cannot be combined with another mode");
-    o.modo = m;
-    modoDado = true;
-  };
-  auto definirJob = [&](const std::string& arg) {
-    if (!o.job.empty()) throw ErroUso("only one job file may be given");
-    if (arg.empty()) throw ErroUso("the job file name is empty");
-    o.job = arg;
-  };
-
-  bool opcoes = true;
-  for (size_t i = 0; i < argumentos.size(); ++i) {
-    const std::string& arg = argumentos[i];
-    if (!opcoes || arg.size() < 2 || arg[0] != '-') {
-      definirJob(arg);
-      continue;
-    }
-    if (arg == "--") {
-      opcoes = false;
-      continue;
-    }
-    // "--name=value": the name, and the value given with it.
-    std::string nome = arg;
-    std::optional<std::string> valor;
-    if (const size_t igual = arg.find('='); arg.rfind("--", 0) == 0 && igual != std::string::npos) {
-      nome = arg.substr(0, igual);
-      valor = arg.substr(igual + 1);
-    }
-    auto semValor = [&] {
-      if (valor) throw ErroUso("option " + nome + " takes no value");
-    };
-    auto comValor = [&](std::string_view oQue) {
-      if (!valor) {
-        if (i + 1 >= argumentos.size()) throw ErroUso("option " + nome + " needs " + std::string(oQue));
-        valor = argumentos[++i];
+  Opcoes Ler() {
+    for (i_ = 0; i_ < argumentos_.size(); ++i_) {
+      const std::string& arg = argumentos_[i_];
+      if (!opcoes_ || arg.size() < 2 || arg[0] != '-') {
+        DefinirJob(arg);
+        continue;
       }
-      if (valor->empty()) throw ErroUso("option " + nome + " needs " + std::string(oQue));
-      return *valor;
-    };
+      if (arg == "--") {
+        opcoes_ = false;
+        continue;
+      }
+      SepararValor(arg);
+      if (LerOpcao()) return o_;
+    }
+    ConferirCombinacao();
+    return o_;
+  }
 
-    // Help and version answer at once, whatever else the line holds after them.
-    if (nome == "--help" || nome == "-h") {
-      semValor();
-      o.modo = Modo::Ajuda;
-      return o;
-    }
-    if (nome == "--version") {
-      semValor();
-      o.modo = Modo::Versao;
-      return o;
-    }
-    if (nome == "--config") {
-      semValor();
-      definirModo(Modo::Config, nome);
-    } else if (nome == "--pendentes") {
-      semValor();
-      definirModo(Modo::Pendentes, nome);
-    } else if (nome == "--verificar" || nome == "--check") {
-      semValor();
-      definirModo(Modo::Verificar, nome);
-    } else if (nome == "--data") {
-      o.data = Data(comValor("a day (AAAA-MM-DD)"));
-    } else if (nome == "--metricas") {
-      o.metricas = comValor("a file");
-    } else if (nome == "--quiet" || nome == "-q") {
-      semValor();
-      o.quieto = true;
-    } else if (nome == "--biblioteca") {
-      o.biblioteca = comValor("a path");
-    } else {
-      throw ErroUso("unknown option " + nome);
+ private:
+  void DefinirModo(Modo m) {
+    if (modoDado_ && o_.modo != m) throw ErroUso(nome_ + " cannot be combined with another mode");
+    o_.modo = m;
+    modoDado_ = true;
+  }
+
+  void DefinirJob(const std::string& arg) {
+    if (!o_.job.empty()) throw ErroUso("only one job file may be given");
+    if (arg.empty()) throw ErroUso("the job file name is empty");
+    o_.job = arg;
+  }
+
+  // "--name=value": the name, and the value given with it.
+  void SepararValor(const std::string& arg) {
+    nome_ = arg;
+    valor_.reset();
+    if (const size_t igual = arg.find('='); arg.rfind("--", 0) == 0 && igual != std::string::npos) {
+      nome_ = arg.substr(0, igual);
+      valor_ = arg.substr(igual + 1);
     }
   }
-  if (o.modo != Modo::Config && o.job.empty()) throw ErroUso("no job file given");
-  if (!o.data.empty() && o.modo != Modo::Pendentes) throw ErroUso("--data is taken with --pendentes only");
-  if (!o.metricas.empty() && o.modo != Modo::Executar) throw ErroUso("--metricas is taken with a run only");
-  if (o.modo == Modo::Config && !o.job.empty())
-    throw ErroUso("a job file is not taken with this mode: " + o.job);
-  return o;
-}
+
+  void SemValor() const {
+    if (valor_) throw ErroUso("option " + nome_ + " takes no value");
+  }
+
+  // The option's value: given with it, or the next argument.
+  std::string ComValor(std::string_view oQue) {
+    if (!valor_) {
+      if (i_ + 1 >= argumentos_.size()) throw ErroUso("option " + nome_ + " needs " + std::string(oQue));
+      valor_ = argumentos_[++i_];
+    }
+    if (valor_->empty()) throw ErroUso("option " + nome_ + " needs " + std::string(oQue));
+    return *valor_;
+  }
+
+  // Reads the option named; true for help and version, which answer at once, whatever else the
+  // line holds after them.
+  bool LerOpcao() {
+    if (nome_ == "--help" || nome_ == "-h" || nome_ == "--version") {
+      SemValor();
+      o_.modo = nome_ == "--version" ? Modo::Versao : Modo::Ajuda;
+      return true;
+    }
+    if (nome_ == "--config") {
+      SemValor();
+      DefinirModo(Modo::Config);
+    } else if (nome_ == "--pendentes") {
+      SemValor();
+      DefinirModo(Modo::Pendentes);
+    } else if (nome_ == "--verificar" || nome_ == "--check") {
+      SemValor();
+      DefinirModo(Modo::Verificar);
+    } else if (nome_ == "--data") {
+      o_.data = Data(ComValor("a day (AAAA-MM-DD)"));
+    } else if (nome_ == "--metricas") {
+      o_.metricas = ComValor("a file");
+    } else if (nome_ == "--quiet" || nome_ == "-q") {
+      SemValor();
+      o_.quieto = true;
+    } else if (nome_ == "--biblioteca") {
+      o_.biblioteca = ComValor("a path");
+    } else {
+      throw ErroUso("unknown option " + nome_);
+    }
+    return false;
+  }
+
+  // The options each mode takes, and the job file it needs.
+  void ConferirCombinacao() const {
+    if (o_.modo != Modo::Config && o_.job.empty()) throw ErroUso("no job file given");
+    if (!o_.data.empty() && o_.modo != Modo::Pendentes) throw ErroUso("--data is taken with --pendentes only");
+    if (!o_.metricas.empty() && o_.modo != Modo::Executar) throw ErroUso("--metricas is taken with a run only");
+    if (o_.modo == Modo::Config && !o_.job.empty())
+      throw ErroUso("a job file is not taken with this mode: " + o_.job);
+  }
+
+  const std::vector<std::string>& argumentos_;
+  size_t i_ = 0;
+  bool opcoes_ = true;  // options are read until "--"
+  bool modoDado_ = false;
+  std::string nome_;
+  std::optional<std::string> valor_;
+  Opcoes o_;
+};
+
+}  // namespace
+
+Opcoes LerOpcoes(const std::vector<std::string>& argumentos) { return LeitorOpcoes(argumentos).Ler(); }
 
 }  // namespace kiv::hospedeiro

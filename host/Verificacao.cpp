@@ -19,6 +19,7 @@
 #include "db/KIVConexao.h"
 #include "db/KIVFuncoes.h"
 #include "db/TConexao.h"
+#include "run/BancoDoJob.h"
 #include "soap/ConfiguracaoSoap.h"
 #include "soap/OcultarSenha.h"
 
@@ -161,16 +162,13 @@ bool VerificarServico(const std::string& url, std::FILE* saida) {
   return false;
 }
 
-}  // namespace
-
-int VerificarJob(const std::string& job, std::FILE* saida) {
-  // The job file, as the run reads it, and then against the elements the run knows.
+// The job file as the run reads it; `achados` counts a failure to read it. Nothing when the run
+// could not start from it.
+std::shared_ptr<config::IXMLTSelecao> CarregarJob(const std::string& job, std::FILE* saida, int& achados) {
   std::shared_ptr<config::IXMLTSelecao> selecao;
-  int achados = VerificarEstrutura(job, saida);
   try {
     selecao = config::CarregarSelecao(job);
     soap::ValidarDestinoSoap(*selecao);
-    soap::SimultaneasConfiguradas(*selecao);
   } catch (const std::exception& e) {
     // A wrong root was named plainly above; the loader's words for it add nothing.
     if (achados == 0 || std::string_view(e.what()) != "Interface not supported")
@@ -178,51 +176,64 @@ int VerificarJob(const std::string& job, std::FILE* saida) {
     selecao.reset();
     ++achados;
   }
+  return selecao;
+}
+
+// Runs the selection command on the open database and checks its result has the document
+// column; false when something would stop the run.
+bool VerificarComando(db::TBD& bd, config::IXMLTSelecao& selecao, std::FILE* saida) {
+  const auto origem = selecao.Origem();
+  const std::string comando = db::PreparaComando(origem->Execute(), bd.Tipo(), "X", "");
+  if (comando.compare(0, 4, "ERRO") == 0) {
+    std::fprintf(saida, "command: refused: %s\n", TextoCurto(Copia(comando, 7, 1000), 300).c_str());
+    return false;
+  }
+  std::fprintf(saida, "command: %s\n", TextoCurto(comando, 100000).c_str());
+  try {
+    const db::Conjunto linhas = bd.Conexao().SessaoAberta().Consultar(comando);
+    const std::string dados = origem->Result()->Dados();  // as the run reads it
+    std::fprintf(saida, "command: %zu rows\n", linhas.ContaRegistros());
+    if (!dados.empty() && linhas.IndiceCampo(dados) < 0) {
+      std::string colunas;
+      for (const auto& c : linhas.Campos()) colunas += (colunas.empty() ? "" : ", ") + c;
+      std::fprintf(saida, "command: the column \"%s\" of Origem/Result/Dados is not in its result (%s)\n",
+                   dados.c_str(), colunas.c_str());
+      return false;
+    }
+  } catch (const std::exception& e) {
+    std::fprintf(saida, "command: cannot be run: %s\n", TextoCurto(e.what(), 300).c_str());
+    return false;
+  }
+  return true;
+}
+
+// Opens the database as the run does and runs its command; false when something would stop the
+// run.
+bool VerificarBanco(config::IXMLTSelecao& selecao, std::FILE* saida) {
+  db::TBD bd;
+  run::ConfigurarBanco(bd, *selecao.Origem()->Banco());
+  if (!bd.Abrir()) {
+    std::fprintf(saida, "database: %s %s cannot be opened: %s\n", bd.Tipo().c_str(), bd.DataBase().c_str(),
+                 TextoCurto(bd.MensagemErro(), 300).c_str());
+    return false;
+  }
+  std::fprintf(saida, "database: %s %s opened\n", bd.Tipo().c_str(), bd.DataBase().c_str());
+  return VerificarComando(bd, selecao, saida);
+}
+
+}  // namespace
+
+int VerificarJob(const std::string& job, std::FILE* saida) {
+  // The job file, as the run reads it, and then against the elements the run knows.
+  int achados = VerificarEstrutura(job, saida);
+  const std::shared_ptr<config::IXMLTSelecao> selecao = CarregarJob(job, saida, achados);
   if (!selecao) {
     std::fprintf(saida, "kivxmlvw: %s cannot be run as it is (exit status 1)\n", job.c_str());
     return kStatusInterrompida;
   }
   if (achados == 0) std::fprintf(saida, "job file: %s reads well\n", job.c_str());
 
-  bool banco = true;
-  const auto origem = selecao->Origem();
-  const auto b = origem->Banco();
-  db::TBD bd;
-  bd.SetTipo(b->Tipo());
-  bd.SetHost(b->Host());
-  bd.SetDataBase(b->DataBase());
-  bd.SetUserName(b->User());
-  bd.SetPasswd(b->Passwd());
-  if (!bd.Abrir()) {
-    std::fprintf(saida, "database: %s %s cannot be opened: %s\n", b->Tipo().c_str(), b->DataBase().c_str(),
-                 TextoCurto(bd.MensagemErro(), 300).c_str());
-    banco = false;
-  } else {
-    std::fprintf(saida, "database: %s %s opened\n", b->Tipo().c_str(), b->DataBase().c_str());
-    const std::string comando = db::PreparaComando(origem->Execute(), b->Tipo(), "X", "");
-    if (comando.compare(0, 4, "ERRO") == 0) {
-      std::fprintf(saida, "command: refused: %s\n", TextoCurto(Copia(comando, 7, 1000), 300).c_str());
-      banco = false;
-    } else {
-      std::fprintf(saida, "command: %s\n", TextoCurto(comando, 100000).c_str());
-      try {
-        const db::Conjunto linhas = bd.Conexao().SessaoAberta().Consultar(comando);
-        const std::string dados = origem->Result()->Dados();  // as the run reads it
-        std::fprintf(saida, "command: %zu rows\n", linhas.ContaRegistros());
-        if (!dados.empty() && linhas.IndiceCampo(dados) < 0) {
-          std::string colunas;
-          for (const auto& c : linhas.Campos()) colunas += (colunas.empty() ? "" : ", ") + c;
-          std::fprintf(saida, "command: the column \"%s\" of Origem/Result/Dados is not in its result (%s)\n",
-                       dados.c_str(), colunas.c_str());
-          banco = false;
-        }
-      } catch (const std::exception& e) {
-        std::fprintf(saida, "command: cannot be run: %s\n", TextoCurto(e.what(), 300).c_str());
-        banco = false;
-      }
-    }
-  }
-
+  const bool banco = VerificarBanco(*selecao, saida);
   const std::string url = Trim(selecao->Destino()->Soap()->Url());  // the run posts to it without blanks
   const bool servico = !url.empty() && VerificarServico(url, saida);
   const int status = achados > 0 || !banco ? kStatusInterrompida : !servico ? kStatusSemServico : kStatusConcluida;

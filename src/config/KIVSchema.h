@@ -30,11 +30,7 @@ class IXMLTBanco {
   virtual std::string Passwd() = 0;
   virtual std::string DMS() = 0;
   virtual void Set_Tipo(const std::string& v) = 0;
-  virtual void Set_Host(const std::string& v) = 0;
-  virtual void Set_DataBase(const std::string& v) = 0;
   virtual void Set_User(const std::string& v) = 0;
-  virtual void Set_Passwd(const std::string& v) = 0;
-  virtual void Set_DMS(const std::string& v) = 0;
 };
 
 class IXMLTResult {
@@ -46,10 +42,7 @@ class IXMLTResult {
   virtual std::string Mascara() = 0;
   virtual std::string Criptografia() = 0;
   virtual void Set_Tipo(const std::string& v) = 0;
-  virtual void Set_Destino(const std::string& v) = 0;
   virtual void Set_Dados(const std::string& v) = 0;
-  virtual void Set_Mascara(const std::string& v) = 0;
-  virtual void Set_Criptografia(const std::string& v) = 0;
 };
 
 class IXMLTOrigem {
@@ -60,7 +53,6 @@ class IXMLTOrigem {
   virtual std::string Execute() = 0;
   virtual std::shared_ptr<IXMLTResult> Result() = 0;
   virtual void Set_Tipo(const std::string& v) = 0;
-  virtual void Set_Execute(const std::string& v) = 0;
 };
 
 class IXMLTFtp {
@@ -72,12 +64,8 @@ class IXMLTFtp {
   virtual std::string Senha() = 0;
   virtual std::string CampoPasta() = 0;
   virtual std::string PastaDestino() = 0;
-  virtual void Set_Servidor(const std::string& v) = 0;
-  virtual void Set_Porta(const std::string& v) = 0;
   virtual void Set_Usuario(const std::string& v) = 0;
   virtual void Set_Senha(const std::string& v) = 0;
-  virtual void Set_CampoPasta(const std::string& v) = 0;
-  virtual void Set_PastaDestino(const std::string& v) = 0;
 };
 
 class IXMLTSoap {
@@ -91,11 +79,9 @@ class IXMLTSoap {
   virtual std::string Simultaneas() = 0;  // optional: how many exchanges may be in flight at once
   virtual std::string Certificado() = 0;  // optional: how the service's https certificate is checked
   virtual void Set_Url(const std::string& v) = 0;
-  virtual void Set_Chave(const std::string& v) = 0;
   virtual void Set_Usuario(const std::string& v) = 0;
   virtual void Set_Senha(const std::string& v) = 0;
   virtual void Set_Namespace(const std::string& v) = 0;
-  virtual void Set_Simultaneas(const std::string& v) = 0;
   virtual void Set_Certificado(const std::string& v) = 0;
 };
 
@@ -107,8 +93,6 @@ class IXMLTDestino {
   virtual std::string Tipo() = 0;
   virtual std::shared_ptr<IXMLTFtp> Ftp() = 0;
   virtual std::shared_ptr<IXMLTSoap> Soap() = 0;
-  virtual void Set_Modulo(const std::string& v) = 0;
-  virtual void Set_Redir(const std::string& v) = 0;
   virtual void Set_Tipo(const std::string& v) = 0;
 };
 
@@ -120,7 +104,6 @@ class IXMLTCampo {
   virtual std::string Valor() = 0;
   virtual void Set_Sequencia(const std::string& v) = 0;
   virtual void Set_Nome(const std::string& v) = 0;
-  virtual void Set_Valor(const std::string& v) = 0;
 };
 
 class IXMLTCampos {
@@ -143,9 +126,7 @@ class IXMLTAgendamento {
   virtual std::string Horario() = 0;
   virtual std::string Intervalo() = 0;
   virtual void Set_Tipo(const std::string& v) = 0;
-  virtual void Set_Ocorrencia(const std::string& v) = 0;
   virtual void Set_Horario(const std::string& v) = 0;
-  virtual void Set_Intervalo(const std::string& v) = 0;
 };
 
 class IXMLTSelecao {
@@ -158,7 +139,6 @@ class IXMLTSelecao {
   virtual std::shared_ptr<IXMLTCampos> Campos() = 0;
   virtual std::shared_ptr<IXMLTAgendamento> Agendamento() = 0;
   virtual void Set_Nome(const std::string& v) = 0;
-  virtual void Set_Descricao(const std::string& v) = 0;
 };
 
 // Loads the configuration file at `caminho`; throws ErroConfiguracao.

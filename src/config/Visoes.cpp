@@ -20,11 +20,7 @@ class TXMLTBanco final : public IXMLTBanco {
   std::string Passwd() override { return LerTexto(no_, "Passwd"); }
   std::string DMS() override { return LerTexto(no_, "DMS"); }
   void Set_Tipo(const std::string& v) override { GravarTexto(no_, "Tipo", v); }
-  void Set_Host(const std::string& v) override { GravarTexto(no_, "Host", v); }
-  void Set_DataBase(const std::string& v) override { GravarTexto(no_, "DataBase", v); }
   void Set_User(const std::string& v) override { GravarTexto(no_, "User", v); }
-  void Set_Passwd(const std::string& v) override { GravarTexto(no_, "Passwd", v); }
-  void Set_DMS(const std::string& v) override { GravarTexto(no_, "DMS", v); }
  private:
   NoXml no_;
 };
@@ -38,10 +34,7 @@ class TXMLTResult final : public IXMLTResult {
   std::string Mascara() override { return LerTexto(no_, "Mascara"); }
   std::string Criptografia() override { return LerTexto(no_, "Criptografia"); }
   void Set_Tipo(const std::string& v) override { GravarTexto(no_, "Tipo", v); }
-  void Set_Destino(const std::string& v) override { GravarTexto(no_, "Destino", v); }
   void Set_Dados(const std::string& v) override { GravarTexto(no_, "Dados", v); }
-  void Set_Mascara(const std::string& v) override { GravarTexto(no_, "Mascara", v); }
-  void Set_Criptografia(const std::string& v) override { GravarTexto(no_, "Criptografia", v); }
  private:
   NoXml no_;
 };
@@ -55,12 +48,8 @@ class TXMLTFtp final : public IXMLTFtp {
   std::string Senha() override { return LerTexto(no_, "Senha"); }
   std::string CampoPasta() override { return LerTexto(no_, "CampoPasta"); }
   std::string PastaDestino() override { return LerTexto(no_, "PastaDestino"); }
-  void Set_Servidor(const std::string& v) override { GravarTexto(no_, "Servidor", v); }
-  void Set_Porta(const std::string& v) override { GravarTexto(no_, "Porta", v); }
   void Set_Usuario(const std::string& v) override { GravarTexto(no_, "Usuario", v); }
   void Set_Senha(const std::string& v) override { GravarTexto(no_, "Senha", v); }
-  void Set_CampoPasta(const std::string& v) override { GravarTexto(no_, "CampoPasta", v); }
-  void Set_PastaDestino(const std::string& v) override { GravarTexto(no_, "PastaDestino", v); }
  private:
   NoXml no_;
 };
@@ -76,11 +65,9 @@ class TXMLTSoap final : public IXMLTSoap {
   std::string Simultaneas() override { return LerTexto(no_, "Simultaneas"); }
   std::string Certificado() override { return LerTexto(no_, "Certificado"); }
   void Set_Url(const std::string& v) override { GravarTexto(no_, "Url", v); }
-  void Set_Chave(const std::string& v) override { GravarTexto(no_, "Chave", v); }
   void Set_Usuario(const std::string& v) override { GravarTexto(no_, "Usuario", v); }
   void Set_Senha(const std::string& v) override { GravarTexto(no_, "Senha", v); }
   void Set_Namespace(const std::string& v) override { GravarTexto(no_, "Namespace", v); }
-  void Set_Simultaneas(const std::string& v) override { GravarTexto(no_, "Simultaneas", v); }
   void Set_Certificado(const std::string& v) override { GravarTexto(no_, "Certificado", v); }
  private:
   NoXml no_;
@@ -94,9 +81,7 @@ class TXMLTAgendamento final : public IXMLTAgendamento {
   std::string Horario() override { return LerTexto(no_, "Horario"); }
   std::string Intervalo() override { return LerTexto(no_, "Intervalo"); }
   void Set_Tipo(const std::string& v) override { GravarTexto(no_, "Tipo", v); }
-  void Set_Ocorrencia(const std::string& v) override { GravarTexto(no_, "Ocorrencia", v); }
   void Set_Horario(const std::string& v) override { GravarTexto(no_, "Horario", v); }
-  void Set_Intervalo(const std::string& v) override { GravarTexto(no_, "Intervalo", v); }
  private:
   NoXml no_;
 };
@@ -109,7 +94,6 @@ class TXMLTOrigem final : public IXMLTOrigem {
   std::shared_ptr<IXMLTBanco> Banco() override { return std::make_shared<TXMLTBanco>(Filho(no_, "Banco")); }
   std::shared_ptr<IXMLTResult> Result() override { return std::make_shared<TXMLTResult>(Filho(no_, "Result")); }
   void Set_Tipo(const std::string& v) override { GravarTexto(no_, "Tipo", v); }
-  void Set_Execute(const std::string& v) override { GravarTexto(no_, "Execute", v); }
  private:
   NoXml no_;
 };
@@ -122,8 +106,6 @@ class TXMLTDestino final : public IXMLTDestino {
   std::string Tipo() override { return LerTexto(no_, "Tipo"); }
   std::shared_ptr<IXMLTFtp> Ftp() override { return std::make_shared<TXMLTFtp>(Filho(no_, "Ftp")); }
   std::shared_ptr<IXMLTSoap> Soap() override { return std::make_shared<TXMLTSoap>(Filho(no_, "Soap")); }
-  void Set_Modulo(const std::string& v) override { GravarTexto(no_, "Modulo", v); }
-  void Set_Redir(const std::string& v) override { GravarTexto(no_, "Redir", v); }
   void Set_Tipo(const std::string& v) override { GravarTexto(no_, "Tipo", v); }
  private:
   NoXml no_;
@@ -137,7 +119,6 @@ class TXMLTCampo final : public IXMLTCampo {
   std::string Valor() override { return LerTexto(no_, "Valor"); }
   void Set_Sequencia(const std::string& v) override { GravarAtributo(no_, "Sequencia", v); }
   void Set_Nome(const std::string& v) override { GravarTexto(no_, "Nome", v); }
-  void Set_Valor(const std::string& v) override { GravarTexto(no_, "Valor", v); }
   xmlNodePtr No() const { return no_.no; }
 
  private:
@@ -220,7 +201,6 @@ class TXMLTSelecao final : public IXMLTSelecao {
   std::shared_ptr<IXMLTCampos> Campos() override { return std::make_shared<TXMLTCampos>(Filho(no_, "Campos")); }
   std::shared_ptr<IXMLTAgendamento> Agendamento() override { return std::make_shared<TXMLTAgendamento>(Filho(no_, "Agendamento")); }
   void Set_Nome(const std::string& v) override { GravarTexto(no_, "Nome", v); }
-  void Set_Descricao(const std::string& v) override { GravarTexto(no_, "Descricao", v); }
  private:
   NoXml no_;
 };

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -27,73 +28,95 @@ class Leitor {
   explicit Leitor(std::string_view texto) : texto_(texto) {}
 
   double Avaliar() {
-    struct Nivel {
-      double soma = 0;
-      char opSoma = 0;     // '+' or '-' waiting for the term being read; 0 for the first term
-      double produto = 0;
-      char opProduto = 0;  // '*' or '/' waiting for the factor being read; 0 for the first factor
-      bool negar = false;  // the signs written before this "("
-      int sinais = 0;      // how many of them, as they count as levels
-    };
-    std::vector<Nivel> pilha(1);
-    int niveis = 0;
-
+    pilha_.assign(1, Nivel{});
+    niveis_ = 0;
     for (;;) {
-      // Factor: its signs, then a number, a "(" or anything else (which reads as 0).
-      Proximo();
-      bool negar = false;
-      int sinais = 0;
-      while (atual_ == U'+' || atual_ == U'-') {
-        negar ^= atual_ == U'-';
-        ++sinais;
-        Subir(niveis);
-        Proximo();
-      }
-      if (atual_ == U'(') {
-        Subir(niveis);
-        pilha.push_back(Nivel{0, 0, 0, 0, negar, sinais});
-        continue;
-      }
       double valor = 0;
-      if (atual_ >= U'0' && atual_ <= U'9') valor = LerNumero();
-      if (negar) valor = -valor;
-      niveis -= sinais;
-
-      // Fold the factor into its term and the term into its expression; a complete expression
-      // inside parentheses is itself the factor of the level below.
-      for (;;) {
-        Nivel& n = pilha.back();
-        if (n.opProduto == '*') {
-          n.produto *= valor;
-        } else if (n.opProduto == '/') {
-          if (valor == 0) throw std::runtime_error("Divisão por zero na expressão: " + std::string(texto_));
-          n.produto /= valor;
-        } else {
-          n.produto = valor;
-        }
-        if (atual_ == U'*' || atual_ == U'/') {
-          n.opProduto = static_cast<char>(atual_);
-          break;
-        }
-        n.opProduto = 0;
-        if (n.opSoma == '+') n.soma += n.produto;
-        else if (n.opSoma == '-') n.soma -= n.produto;
-        else n.soma = n.produto;
-        if (atual_ == U'+' || atual_ == U'-') {
-          n.opSoma = static_cast<char>(atual_);
-          break;
-        }
-        if (pilha.size() == 1) return n.soma;
-        // Whatever character follows the inner expression is taken as its ")".
-        valor = n.negar ? -n.soma : n.soma;
-        niveis -= 1 + n.sinais;
-        pilha.pop_back();
-        Proximo();
-      }
+      if (!LerFator(valor)) continue;  // a "(" opened a level: its expression is the factor
+      if (const auto resultado = Dobrar(valor)) return *resultado;
     }
   }
 
  private:
+  // A level of parentheses: the sum and product it is building.
+  struct Nivel {
+    double soma = 0;
+    char opSoma = 0;     // '+' or '-' waiting for the term being read; 0 for the first term
+    double produto = 0;
+    char opProduto = 0;  // '*' or '/' waiting for the factor being read; 0 for the first factor
+    bool negar = false;  // the signs written before this "("
+    int sinais = 0;      // how many of them, as they count as levels
+  };
+
+  // Factor: its signs, then a number, a "(" or anything else (which reads as 0). False when a
+  // "(" opened a new level instead.
+  bool LerFator(double& valor) {
+    Proximo();
+    bool negar = false;
+    int sinais = 0;
+    while (atual_ == U'+' || atual_ == U'-') {
+      negar ^= atual_ == U'-';
+      ++sinais;
+      Subir(niveis_);
+      Proximo();
+    }
+    if (atual_ == U'(') {
+      Subir(niveis_);
+      pilha_.push_back(Nivel{0, 0, 0, 0, negar, sinais});
+      return false;
+    }
+    valor = 0;
+    if (atual_ >= U'0' && atual_ <= U'9') valor = LerNumero();
+    if (negar) valor = -valor;
+    niveis_ -= sinais;
+    return true;
+  }
+
+  // Folds the factor into its term and the term into its expression; a complete expression
+  // inside parentheses is itself the factor of the level below. The value of the whole text once
+  // it ends; nothing while an operator waits for its next factor.
+  std::optional<double> Dobrar(double valor) {
+    for (;;) {
+      Nivel& n = pilha_.back();
+      Multiplicar(n, valor);
+      if (atual_ == U'*' || atual_ == U'/') {
+        n.opProduto = static_cast<char>(atual_);
+        return std::nullopt;
+      }
+      n.opProduto = 0;
+      Somar(n);
+      if (atual_ == U'+' || atual_ == U'-') {
+        n.opSoma = static_cast<char>(atual_);
+        return std::nullopt;
+      }
+      if (pilha_.size() == 1) return n.soma;
+      // Whatever character follows the inner expression is taken as its ")".
+      valor = n.negar ? -n.soma : n.soma;
+      niveis_ -= 1 + n.sinais;
+      pilha_.pop_back();
+      Proximo();
+    }
+  }
+
+  // The factor into the level's product, by the operator waiting for it.
+  void Multiplicar(Nivel& n, double valor) const {
+    if (n.opProduto == '*') {
+      n.produto *= valor;
+    } else if (n.opProduto == '/') {
+      if (valor == 0) throw std::runtime_error("Divisão por zero na expressão: " + std::string(texto_));
+      n.produto /= valor;
+    } else {
+      n.produto = valor;
+    }
+  }
+
+  // The finished term into the level's sum, by the operator waiting for it.
+  static void Somar(Nivel& n) {
+    if (n.opSoma == '+') n.soma += n.produto;
+    else if (n.opSoma == '-') n.soma -= n.produto;
+    else n.soma = n.produto;
+  }
+
   static void Subir(int& niveis) {
     if (++niveis > kNiveisMaximos) throw std::runtime_error("Expressão aninhada demais");
   }
@@ -132,6 +155,8 @@ class Leitor {
   }
 
   std::string_view texto_;
+  std::vector<Nivel> pilha_;
+  int niveis_ = 0;
   size_t pos_ = 0;
   char32_t atual_ = kFim;
 };

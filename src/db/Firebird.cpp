@@ -1,11 +1,25 @@
 #include "db/Firebird.h"
 
+#include <cstdlib>
+#include <new>
+
 #include "db/ClienteFirebird.h"
 #include "db/ErroBanco.h"
 #include "db/MensagemBanco.h"
 #include "db/ValorCampo.h"
 
 namespace kiv::db::firebird {
+
+void LiberarDa::operator()(XSQLDA* da) const noexcept { std::free(da); }
+
+Descritor NovoDescritor(int n) {
+  if (n < 1) n = 1;
+  auto* da = static_cast<XSQLDA*>(std::calloc(1, XSQLDA_LENGTH(n)));
+  if (!da) throw std::bad_alloc();
+  da->version = SQLDA_VERSION1;
+  da->sqln = static_cast<ISC_SHORT>(n);
+  return Descritor(da);
+}
 
 std::string Mensagem(const ISC_STATUS* status) {
   std::string texto;

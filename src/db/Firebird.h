@@ -3,6 +3,7 @@
 // goes through: a failed call's status vector becomes an ErroBanco in the client's own words.
 #include <ibase.h>
 
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -62,6 +63,14 @@ void DesligarBanco(FB_API_HANDLE& h) noexcept;      // isc_detach_database
 void DesfazerTransacao(FB_API_HANDLE& h) noexcept;  // isc_rollback_transaction
 void LiberarComando(FB_API_HANDLE& h) noexcept;     // isc_dsql_free_statement(DSQL_drop)
 void CancelarBlob(FB_API_HANDLE& h) noexcept;       // isc_cancel_blob (a read blob: isc_close_blob)
+
+// A descriptor area of columns or parameters, released with free().
+struct LiberarDa {
+  void operator()(XSQLDA* da) const noexcept;
+};
+using Descritor = std::unique_ptr<XSQLDA, LiberarDa>;
+// An empty descriptor area for `n` columns or parameters (at least one).
+Descritor NovoDescritor(int n);
 
 using Banco = Handle<DesligarBanco>;
 using Transacao = Handle<DesfazerTransacao>;

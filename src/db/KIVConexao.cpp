@@ -31,7 +31,10 @@ TBD::~TBD() {
   FConectado = false;
 }
 
-void TBD::SetConexao(std::unique_ptr<TConexao> conexao) { FConexao = std::move(conexao); }
+void TBD::SetTipo(const std::string& v) {
+  FTipo = v;
+  FTipoMaiusculo = MaiusculasAscii(v);
+}
 
 std::unique_ptr<TConexao> TBD::CriarConexaoOracle(const std::string& dataBase, const std::string& userName,
                                                   const std::string& passwd) {
@@ -109,7 +112,7 @@ bool TBD::Abrir() {
   bool aberto = false;
   try {
     if (FConectado) Fechar();
-    const std::string k = MaiusculasAscii(FTipo);
+    const std::string& k = FTipoMaiusculo;
     if (k == "ORACLE") FConexao = CriarConexaoOracle(FDataBase, FUserName, FPasswd);
     if (k == "SQL SERVER") FConexao = CriarConexaoSqlServer(FHost, FDataBase, FUserName, FPasswd);
     if (k == "FIREBIRD") FConexao = CriarConexaoFirebird(FDataBase, FUserName, FPasswd);

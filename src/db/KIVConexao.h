@@ -15,18 +15,16 @@ class TBD {
   TBD& operator=(const TBD&) = delete;
 
   const std::string& Tipo() const { return FTipo; }
-  const std::string& Host() const { return FHost; }
+  // The engine kind in capitals, as the run compares and logs it ("INFORMIX", "FIREBIRD"...).
+  const std::string& TipoMaiusculo() const { return FTipoMaiusculo; }
   const std::string& DataBase() const { return FDataBase; }
-  const std::string& UserName() const { return FUserName; }
-  const std::string& Passwd() const { return FPasswd; }
-  void SetTipo(const std::string& v) { FTipo = v; }
+  void SetTipo(const std::string& v);
   void SetHost(const std::string& v) { FHost = v; }
   void SetDataBase(const std::string& v) { FDataBase = v; }
   void SetUserName(const std::string& v) { FUserName = v; }
   void SetPasswd(const std::string& v) { FPasswd = v; }
 
   TConexao& Conexao() { return *FConexao; }
-  void SetConexao(std::unique_ptr<TConexao> conexao);
   bool Conectado() const { return FConectado; }
   const std::string& MensagemErro() const { return FMensagemErro; }
 
@@ -53,6 +51,7 @@ class TBD {
   std::string FPasswd;
   std::string FUserName;
   std::string FTipo;
+  std::string FTipoMaiusculo;
 };
 
 }  // namespace kiv::db

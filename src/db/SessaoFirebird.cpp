@@ -21,20 +21,8 @@ using firebird::Cliente;
 using firebird::Status;
 using firebird::Verificar;
 
-// A descriptor area of `n` columns or parameters, released with free().
-struct LiberarDa {
-  void operator()(XSQLDA* da) const noexcept { std::free(da); }
-};
-using Descritor = std::unique_ptr<XSQLDA, LiberarDa>;
-
-Descritor NovoDescritor(int n) {
-  if (n < 1) n = 1;
-  auto* da = static_cast<XSQLDA*>(std::calloc(1, XSQLDA_LENGTH(n)));
-  if (!da) throw std::bad_alloc();
-  da->version = SQLDA_VERSION1;
-  da->sqln = static_cast<ISC_SHORT>(n);
-  return Descritor(da);
-}
+using firebird::Descritor;
+using firebird::NovoDescritor;
 
 // The buffers a described row is fetched into.
 struct Buffers {
@@ -66,14 +54,6 @@ void AcrescentarInteiro(std::string& dpb, char item, uint32_t valor) {
   for (int i = 0; i < 4; ++i) dpb += static_cast<char>((valor >> (8 * i)) & 0xFF);  // little-endian, as the API reads it
 }
 
-// A connection's parameter block, begun with the user and the password.
-std::string DpbDoUsuario(const ParametrosFirebird& parametros) {
-  std::string dpb(1, static_cast<char>(isc_dpb_version1));
-  AcrescentarTexto(dpb, isc_dpb_user_name, parametros.usuario, "user name");
-  if (!parametros.senha.empty()) AcrescentarTexto(dpb, isc_dpb_password, parametros.senha, "password");
-  return dpb;
-}
-
 // The value of `item` in an information reply (item, 2-byte length, value), or none when the
 // reply does not begin with it.
 std::optional<ISC_LONG> ItemDeInformacao(const char* resposta, char item) {
@@ -102,6 +82,13 @@ plataforma::DataHora DeTm(const std::tm& t, int milissegundo) {
 }
 
 }  // namespace
+
+std::string SessaoFirebird::DpbDoUsuario(const ParametrosFirebird& parametros) {
+  std::string dpb(1, static_cast<char>(isc_dpb_version1));
+  AcrescentarTexto(dpb, isc_dpb_user_name, parametros.usuario, "user name");
+  if (!parametros.senha.empty()) AcrescentarTexto(dpb, isc_dpb_password, parametros.senha, "password");
+  return dpb;
+}
 
 ParametrosFirebird ParametrosFirebirdDe(const TConexao& conexao) {
   ParametrosFirebird p;
@@ -149,35 +136,6 @@ std::unique_ptr<SessaoFirebird> SessaoFirebird::Abrir(const ParametrosFirebird& 
   return s;
 }
 
-std::unique_ptr<SessaoFirebird> SessaoFirebird::CriarBanco(const ParametrosFirebird& parametros,
-                                                           const std::string& conjuntoPadrao) {
-  const plataforma::AdiamentoDeSinais adiar;
-  std::string sql = "CREATE DATABASE " + Aspas(parametros.banco) + " USER " + Aspas(parametros.usuario);
-  if (!parametros.senha.empty()) sql += " PASSWORD " + Aspas(parametros.senha);
-  sql += " PAGE_SIZE 8192 DEFAULT CHARACTER SET " + conjuntoPadrao;
-  {
-    firebird::Banco banco;
-    firebird::Transacao transacao;
-    Status st;
-    Cliente().isc_dsql_execute_immediate(st.get(), banco.Ptr(), transacao.Ptr(), 0, sql.c_str(),
-                               static_cast<unsigned short>(parametros.dialeto), nullptr);
-    Verificar(st, {parametros.senha});
-  }
-  {
-    // A scratch database: its writes need not be forced to disk at every commit.
-    std::string dpb = DpbDoUsuario(parametros);
-    dpb += static_cast<char>(isc_dpb_force_write);
-    dpb += static_cast<char>(1);
-    dpb += static_cast<char>(0);
-    firebird::Banco banco;
-    Status st;
-    Cliente().isc_attach_database(st.get(), 0, parametros.banco.c_str(), banco.Ptr(), static_cast<short>(dpb.size()),
-                        dpb.data());
-    Verificar(st, {parametros.senha});
-  }
-  return Abrir(parametros);
-}
-
 firebird::Transacao SessaoFirebird::Iniciar() {
   std::string tpb;
   tpb += static_cast<char>(isc_tpb_version3);
@@ -216,80 +174,19 @@ firebird::Comando SessaoFirebird::Preparar(firebird::Transacao& transacao, const
   return comando;
 }
 
-void SessaoFirebird::Executar(const std::string& sql) { ExecutarLote(sql, {{}}); }
-
-void SessaoFirebird::Executar(const std::string& sql, const std::vector<std::optional<std::string>>& parametros) {
-  ExecutarLote(sql, {parametros});
-}
-
-void SessaoFirebird::ExecutarLote(const std::string& sql,
-                                  const std::vector<std::vector<std::optional<std::string>>>& linhas) {
+// A statement without parameters, in a transaction of its own.
+void SessaoFirebird::Executar(const std::string& sql) {
   const plataforma::AdiamentoDeSinais adiar;
   firebird::Transacao transacao = Iniciar();
   firebird::Comando comando = Preparar(transacao, sql, nullptr);
   Status st;
-  Descritor modelo = NovoDescritor(1);
-  Cliente().isc_dsql_describe_bind(st.get(), comando.Ptr(), 1, modelo.get());
+  Descritor parametros = NovoDescritor(1);
+  Cliente().isc_dsql_describe_bind(st.get(), comando.Ptr(), 1, parametros.get());
   Verificar(st, segredos_);
-  const int quantos = modelo->sqld;
-  if (quantos > modelo->sqln) {
-    modelo = NovoDescritor(quantos);
-    Cliente().isc_dsql_describe_bind(st.get(), comando.Ptr(), 1, modelo.get());
-    Verificar(st, segredos_);
-  }
-  for (const auto& parametros : linhas) {
-    if (static_cast<int>(parametros.size()) != quantos)
-      throw ErroBanco("The statement takes " + std::to_string(quantos) + " parameters, " +
-                      std::to_string(parametros.size()) + " given");
-    // The described types are the starting point of every row: a row sets its own values on a copy.
-    Descritor entrada = NovoDescritor(quantos);
-    std::memcpy(entrada.get(), modelo.get(), XSQLDA_LENGTH(std::max(quantos, 1)));
-    std::vector<ISC_QUAD> blobs(parametros.size());
-    std::vector<ISC_SHORT> indicadores(parametros.size());
-    for (size_t i = 0; i < parametros.size(); ++i) {
-      XSQLVAR& v = entrada->sqlvar[i];
-      v.sqlind = &indicadores[i];
-      if (!parametros[i]) {
-        static char nada = 0;
-        indicadores[i] = -1;
-        v.sqltype = SQL_TEXT | 1;
-        v.sqlsubtype = 0;
-        v.sqlscale = 0;
-        v.sqllen = 0;
-        v.sqldata = &nada;
-        continue;
-      }
-      const std::string& valor = *parametros[i];
-      if ((v.sqltype & ~1) == SQL_BLOB) {
-        firebird::Blob blob;
-        Cliente().isc_create_blob2(st.get(), banco_.Ptr(), transacao.Ptr(), blob.Ptr(), &blobs[i], 0, nullptr);
-        Verificar(st, segredos_);
-        constexpr size_t kSegmento = 32 * 1024;
-        for (size_t p = 0; p < valor.size(); p += kSegmento) {
-          const size_t n = std::min(kSegmento, valor.size() - p);
-          Cliente().isc_put_segment(st.get(), blob.Ptr(), static_cast<unsigned short>(n), valor.data() + p);
-          Verificar(st, segredos_);
-        }
-        Cliente().isc_close_blob(st.get(), blob.Ptr());
-        Verificar(st, segredos_);
-        blob.Esquecer();
-        v.sqldata = reinterpret_cast<ISC_SCHAR*>(&blobs[i]);
-      } else {
-        // Any other type takes the value as text and the server converts it.
-        if (valor.size() > 32767)
-          throw ErroBanco("A parameter of type " + std::to_string(v.sqltype & ~1) + " cannot take " +
-                          std::to_string(valor.size()) + " bytes");
-        const bool texto = (v.sqltype & ~1) == SQL_TEXT || (v.sqltype & ~1) == SQL_VARYING;
-        v.sqltype = SQL_TEXT | 1;
-        if (!texto) v.sqlsubtype = 0;
-        v.sqlscale = 0;
-        v.sqllen = static_cast<ISC_SHORT>(valor.size());
-        v.sqldata = const_cast<ISC_SCHAR*>(valor.data());
-      }
-    }
-    Cliente().isc_dsql_execute(st.get(), transacao.Ptr(), comando.Ptr(), 1, quantos > 0 ? entrada.get() : nullptr);
-    Verificar(st, segredos_);
-  }
+  if (parametros->sqld != 0)
+    throw ErroBanco("The statement takes " + std::to_string(parametros->sqld) + " parameters, 0 given");
+  Cliente().isc_dsql_execute(st.get(), transacao.Ptr(), comando.Ptr(), 1, nullptr);
+  Verificar(st, segredos_);
   comando = firebird::Comando();
   Confirmar(transacao);
 }

@@ -35,25 +35,18 @@ class SessaoFirebird final : public Sessao {
  public:
   // Attaches to the database; throws ErroBanco with the status vector's message.
   static std::unique_ptr<SessaoFirebird> Abrir(const ParametrosFirebird& parametros);
-  // Creates a new database file with the given default character set ("NONE", "WIN1252", ...),
-  // without forced writes (it is a scratch database for tests, the demo and benchmarks), and
-  // attaches to it as Abrir does.
-  static std::unique_ptr<SessaoFirebird> CriarBanco(const ParametrosFirebird& parametros,
-                                                    const std::string& conjuntoPadrao);
 
   // Detaches, stop signals held back meanwhile.
   ~SessaoFirebird() override;
 
   void Executar(const std::string& sql) override;
-  // Runs a statement with one value per "?": the bytes as they are (text in the connection
-  // character set, or a column's own bytes for a column of character set NONE), std::nullopt for
-  // NULL. A BLOB parameter takes the whole value, however long.
-  void Executar(const std::string& sql, const std::vector<std::optional<std::string>>& parametros);
-  // Runs the statement once per entry of `linhas`, prepared once, all in one transaction.
-  void ExecutarLote(const std::string& sql, const std::vector<std::vector<std::optional<std::string>>>& linhas);
   Conjunto Consultar(const std::string& sql) override;
 
  private:
+  // The test support creates scratch databases and fills them with bound parameters.
+  friend struct AcessoTesteFirebird;
+  // A connection's parameter block, begun with the user and the password.
+  static std::string DpbDoUsuario(const ParametrosFirebird& parametros);
   explicit SessaoFirebird(const ParametrosFirebird& parametros);
   firebird::Transacao Iniciar();
   void Confirmar(firebird::Transacao& transacao);

@@ -1,3 +1,4 @@
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -22,11 +23,14 @@ std::string CaminhoArquivo(const std::string& pasta, const char* prefixo, const 
 
 }  // namespace
 
+std::string TdmKIVVW::PastaArquivos() const { return ISChema->Origem()->Result()->Destino(); }
+
 // Writes every document still to deliver as an e_ (invoice) or c_ (cancellation) file.
 void TdmKIVVW::GravarArquivos() {
   Log(vocabulario::kGravacao);
   FArqGerados.clear();
   const std::string mascara = ISChema->Origem()->Result()->Mascara();
+  const std::string pasta = PastaArquivos();
   const bool comCampo = mascara.find('@') != std::string::npos;
   std::string campo;
   std::string marcador;
@@ -36,7 +40,7 @@ void TdmKIVVW::GravarArquivos() {
     Log("Criou máscara [" + marcador + "] [" + campo + "]");
   }
   cdsNFe.Primeiro();
-  Log(vocabulario::Linha(vocabulario::kLocalizou, std::to_string(cdsNFe.ContaRegistros())) + " notas");
+  LogLocalizadas();
 
   plataforma::DevolucaoDeMemoria devolucao;
   for (; !cdsNFe.Eof() && !DeveParar(); devolucao.Liberados(cdsNFe.DescartarLinhaAtual()), cdsNFe.Proximo()) {
@@ -45,7 +49,6 @@ void TdmKIVVW::GravarArquivos() {
     std::string documento;
     try {
       const std::string nome = comCampo ? SubstituirTodos(mascara, marcador, cdsNFe.Campo(campo), true) : mascara;
-      const std::string pasta = ISChema->Origem()->Result()->Destino();
       nomeE = CaminhoArquivo(pasta, "e_", nome);
       nomeC = CaminhoArquivo(pasta, "c_", nome);
       Log(vocabulario::Linha(vocabulario::kNomes, nomeE) + "] e [" + nomeC + "]");
@@ -75,42 +78,54 @@ void TdmKIVVW::GravarArquivos() {
 // file is read when its turn comes; up to the window's size of exchanges are in flight.
 void TdmKIVVW::EnviarArquivos() {
   Log(vocabulario::Linha(vocabulario::kEnvioArquivos, std::to_string(FArqGerados.size())) + " arquivos a serem enviados");
-  const std::string banco = MaiusculasAscii(oBD->Tipo());
-  const bool informix = TipoInformix();
   TFilaEntregas fila = NovaFila();
   try {
-    const std::string pasta = ISChema->Origem()->Result()->Destino();
-    for (const auto& caminho : FArqGerados) {
-      // A file is read when a place for its delivery is free (with one place: after the answer
-      // to the file before it), and no more rows are opened than the window can use.
-      while (!DeveParar() && (fila.EmCurso() >= fila.Simultaneas() || fila.LinhasAbertas() > fila.Simultaneas()))
-        fila.Avancar(true);
-      if (DeveParar()) break;
-      auto& linhas = fila.NovaLinha();
-      std::string documento;
-      try {
-        documento = plataforma::LerTextoComLinhasCRLF(caminho);
-      } catch (const std::exception& e) {
-        // A file that cannot be read ends the sending of the rest.
-        linhas.push_back(vocabulario::Linha(vocabulario::kErroTransmissao, e.what()));
-        break;
-      }
-      linhas.push_back(vocabulario::Linha(vocabulario::kArquivoCarregado, documento));
-      const std::string tipo = nfe::TipoDoArquivo(caminho, pasta);
-      linhas.push_back(vocabulario::Linha(vocabulario::kBanco, banco));
-      if (informix)
-        for (auto& l : nfe::BlocoDiagnostico(nfe::FormaDiagnostico::ArquivoInformix, documento, "", nullptr))
-          linhas.push_back(std::move(l));
-      const nfe::Decisao decisao = nfe::DecidirEnvioArquivo(documento, tipo, informix);
-      if (!decisao.linha.empty()) linhas.emplace_back(decisao.linha);
-      for (const auto& t : decisao.tipos) fila.Entregar(PrepararEnvio(documento, t));
-      fila.FecharLinha();
-      fila.Avancar(false);
-    }
+    const std::string pasta = PastaArquivos();
+    for (const auto& caminho : FArqGerados)
+      if (!AguardarVez(fila) || !EnviarArquivo(fila, caminho, pasta)) break;
   } catch (const std::exception& e) {
     fila.NovaLinha().push_back(vocabulario::Linha(vocabulario::kErroTransmissao, e.what()));
   }
   fila.Concluir();
+}
+
+// Drives the exchanges until the next file may be read: a place for its delivery is free (with
+// one place: after the answer to the file before it), and no more rows are open than the window
+// can use. False once a stop signal came.
+bool TdmKIVVW::AguardarVez(TFilaEntregas& fila) {
+  for (;;) {
+    switch (fila.VezDaLinha(nullptr, true)) {
+      case TFilaEntregas::Vez::Decidir: return true;
+      case TFilaEntregas::Vez::Parar: return false;
+      case TFilaEntregas::Vez::Adiantar:
+      case TFilaEntregas::Vez::Esperar: fila.Avancar(true); break;
+    }
+  }
+}
+
+// Reads a file, logs it, decides it and queues its delivery. False when the file cannot be read,
+// which ends the sending of the rest.
+bool TdmKIVVW::EnviarArquivo(TFilaEntregas& fila, const std::string& caminho, const std::string& pasta) {
+  auto& linhas = fila.NovaLinha();
+  std::string documento;
+  try {
+    documento = plataforma::LerTextoComLinhasCRLF(caminho);
+  } catch (const std::exception& e) {
+    linhas.push_back(vocabulario::Linha(vocabulario::kErroTransmissao, e.what()));
+    return false;
+  }
+  linhas.push_back(vocabulario::Linha(vocabulario::kArquivoCarregado, documento));
+  const std::string tipo = nfe::TipoDoArquivo(caminho, pasta);
+  const bool informix = TipoInformix();
+  std::function<std::vector<std::string>()> diagnostico;
+  if (informix)
+    diagnostico = [&] { return nfe::BlocoDiagnostico(nfe::FormaDiagnostico::ArquivoInformix, documento, "", nullptr); };
+  const nfe::Decisao decisao =
+      LogarDecisao(linhas, diagnostico, [&] { return nfe::DecidirEnvioArquivo(documento, tipo, informix); });
+  for (const auto& t : decisao.tipos) fila.Entregar(PrepararEnvio(documento, t));
+  fila.FecharLinha();
+  fila.Avancar(false);
+  return true;
 }
 
 }  // namespace kiv::run

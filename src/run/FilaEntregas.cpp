@@ -40,9 +40,19 @@ bool TFilaEntregas::ChavePendente(const std::string& chave) const {
   return ChaveNoAr(chave);
 }
 
+TFilaEntregas::Vez TFilaEntregas::VezDaLinha(const std::string* chave, bool lugar) const {
+  if (acoes_.parar()) return Vez::Parar;
+  const bool aguarda = LinhasAbertas() > simultaneas_ || (lugar && EmCurso() >= simultaneas_) ||
+                       (chave != nullptr && ChavePendente(*chave));
+  if (!aguarda) return Vez::Decidir;
+  return EmCurso() > 0 ? Vez::Adiantar : Vez::Esperar;
+}
+
 // Starts, in row order, every queued delivery that has a free place and no exchange of its key
 // in flight. With several places, one that must wait does not hold up later ones of other keys;
-// with one place, requests leave exactly in the order of their rows and kinds.
+// with one place, requests leave exactly in the order of their rows and kinds. A delivery left
+// queued here always has its key in flight, so a later one of the same key, which meets the
+// same exchange, never overtakes it.
 void TFilaEntregas::Iniciar() {
   if (acoes_.parar()) {
     // No further delivery starts: the queued ones end without a line.
@@ -52,9 +62,7 @@ void TFilaEntregas::Iniciar() {
     return;
   }
   for (auto it = fila_.begin(); it != fila_.end() && EmCurso() < simultaneas_;) {
-    // An earlier queued delivery of the same key goes first.
-    const bool chaveAntes = std::any_of(fila_.begin(), it, [&](const Entrega& e) { return e.envio.chave == it->envio.chave; });
-    if (chaveAntes || ChaveNoAr(it->envio.chave)) {
+    if (ChaveNoAr(it->envio.chave)) {
       if (simultaneas_ == 1) break;
       ++it;
       continue;

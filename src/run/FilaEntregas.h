@@ -3,8 +3,8 @@
 // done, so the log reads exactly as a run that delivers one document after another; meanwhile up
 // to the window's size of exchanges are in flight. A delivery never starts while an exchange of
 // the same access key is in flight (an invoice and its cancellation arrive in their order), and
-// the run asks ChavePendente() before it decides a row, so every decision sees the register as
-// a sequential run would.
+// the run asks VezDaLinha() before it reads or decides a row, so every decision sees the register
+// as a sequential run would.
 #include <cstddef>
 #include <deque>
 #include <functional>
@@ -55,6 +55,19 @@ class TFilaEntregas {
   void Entregar(TEnvioPreparado envio);
   // The last row opened gets no further line or delivery of the run's own.
   void FecharLinha();
+
+  // What a delivery path may do with its next row.
+  enum class Vez {
+    Decidir,   // open it and decide it now
+    Adiantar,  // not decide it yet, but read it while the exchanges in flight are awaited
+    Esperar,   // drive the exchanges first: nothing is in flight whose wait a read could fill
+    Parar,     // a stop signal came: no further row is opened
+  };
+  // The next row's turn. It waits while more rows are open than the window can use; with
+  // `lugar` (a row read only at its turn, as a file is), also while every place is taken; with
+  // `chave` (a row read, whose decision looks at the register), also while a delivery of that
+  // key is queued or in flight, since its answer may change the decision.
+  Vez VezDaLinha(const std::string* chave = nullptr, bool lugar = false) const;
 
   // Whether a delivery of this key is queued or in flight.
   bool ChavePendente(const std::string& chave) const;

@@ -77,13 +77,4 @@ void TdmKIVVW::ConcluirEnvio(const TEnvioPreparado& envio, const soap::THTTPReqR
   }
 }
 
-// Delivers one document of kind "E" or "C" to the web service and records an accepted one,
-// waiting for the answer.
-void TdmKIVVW::TransmitirNFe(const std::string& documento, const std::string& tipo) {
-  const TEnvioPreparado envio = PrepararEnvio(documento, tipo);
-  std::vector<std::string> linhas;
-  if (const auto ticket = IniciarEnvio(envio, linhas)) ConcluirEnvio(envio, HTTPReqResp->Esperar(*ticket), linhas);
-  LogTodas(linhas);
-}
-
 }  // namespace kiv::run

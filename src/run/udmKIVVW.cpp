@@ -8,6 +8,7 @@
 #include "nfe/Documento.h"
 #include "nfe/Tags.h"
 #include "platform/Relogio.h"
+#include "run/BancoDoJob.h"
 #include "run/Interrupcao.h"
 #include "soap/ConfiguracaoSoap.h"
 
@@ -50,7 +51,7 @@ void TdmKIVVW::Liberar() {
   if (falha) std::rethrow_exception(falha);
 }
 
-bool TdmKIVVW::TipoInformix() const { return MaiusculasAscii(oBD->Tipo()) == "INFORMIX"; }
+bool TdmKIVVW::TipoInformix() const { return oBD->TipoMaiusculo() == "INFORMIX"; }
 
 void TdmKIVVW::ExecutaIntegracao(const std::string& pConfiguracao) {
   // A stop signal ends the run between its steps; the signal's line is written by the caller.
@@ -83,8 +84,7 @@ void TdmKIVVW::ExecutaIntegracao(const std::string& pConfiguracao) {
 bool TdmKIVVW::LerConfiguracao(const std::string& pConfiguracao) {
   try {
     ISChema = config::CarregarSelecao(pConfiguracao);
-    soap::ValidarDestinoSoap(*ISChema);
-    SetSimultaneas(soap::SimultaneasConfiguradas(*ISChema));
+    SetSimultaneas(soap::ValidarDestinoSoap(*ISChema).simultaneas);
     return true;
   } catch (const std::exception& e) {
     Log(std::string("Erro: Ao ler configuração - ") + e.what());
@@ -93,12 +93,7 @@ bool TdmKIVVW::LerConfiguracao(const std::string& pConfiguracao) {
 }
 
 bool TdmKIVVW::ConectarBanco() {
-  auto banco = ISChema->Origem()->Banco();
-  oBD->SetTipo(banco->Tipo());
-  oBD->SetHost(banco->Host());
-  oBD->SetDataBase(banco->DataBase());
-  oBD->SetUserName(banco->User());
-  oBD->SetPasswd(banco->Passwd());
+  ConfigurarBanco(*oBD, *ISChema->Origem()->Banco());
   if (oBD->Abrir()) return true;
   Log("Erro: Ao abrir conexão com o banco - " + oBD->MensagemErro());
   return false;
@@ -109,7 +104,7 @@ bool TdmKIVVW::ObterComando(std::string& comando) {
   auto origem = ISChema->Origem();
   // Read in a fixed order, so a failing read is always reported the same way.
   const std::string execute = origem->Execute();
-  comando = db::PreparaComando(execute, origem->Banco()->Tipo(), "X", "");
+  comando = db::PreparaComando(execute, oBD->Tipo(), "X", "");
   if (comando.compare(0, 4, "ERRO") != 0) return true;
   Log("Erro: Ao abrir conexão com o banco - " + Copia(comando, 7, 1000));
   return false;
@@ -173,8 +168,19 @@ TFilaEntregas TdmKIVVW::NovaFila() {
   return TFilaEntregas(HTTPReqResp->Simultaneas(), std::move(acoes));
 }
 
-std::vector<std::string> TdmKIVVW::DecidirEnvio(const std::string& documento, const std::string& chave) {
-  return nfe::DecidirEnvio(documento, chave, ConsultaEnviados());
+void TdmKIVVW::LogLocalizadas() {
+  Log(vocabulario::Linha(vocabulario::kLocalizou, std::to_string(cdsNFe.ContaRegistros())) + " notas");
+}
+
+nfe::Decisao TdmKIVVW::LogarDecisao(std::vector<std::string>& linhas,
+                                    const std::function<std::vector<std::string>()>& diagnostico,
+                                    const std::function<nfe::Decisao()>& decidir) {
+  linhas.push_back(vocabulario::Linha(vocabulario::kBanco, oBD->TipoMaiusculo()));
+  if (diagnostico)
+    for (auto& linha : diagnostico()) linhas.push_back(std::move(linha));
+  nfe::Decisao decisao = decidir();
+  if (!decisao.linha.empty()) linhas.emplace_back(decisao.linha);
+  return decisao;
 }
 
 std::string TdmKIVVW::MontarDocumento(const std::string& documento, const std::string& tipo) {

@@ -1,6 +1,7 @@
 #pragma once
 // TdmKIVVW: the integration data module that carries one run of the job, from reading the
 // configuration to the last delivery. It owns everything of the run and frees it with itself.
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -44,10 +45,14 @@ class TdmKIVVW {
   // Document operations of a run.
   std::string MontarXml();
   std::string ObterChave(const std::string& documento) const;
-  std::vector<std::string> DecidirEnvio(const std::string& documento, const std::string& chave);
   std::string MontarDocumento(const std::string& documento, const std::string& tipo);
-  void TransmitirNFe(const std::string& documento, const std::string& tipo);
-  // The delivery in three steps (TransmitirNFe is all three, waiting for the answer).
+
+ private:
+  // The test support reaches the run's parts (register, HTTP client, selection, connection,
+  // configuration) and delivers single documents.
+  friend struct AcessoTesteKIVVW;
+
+  // The delivery in three steps.
   TEnvioPreparado PrepararEnvio(const std::string& documento, const std::string& tipo);
   std::optional<soap::THTTPReqResp::Ticket> IniciarEnvio(const TEnvioPreparado& envio, std::vector<std::string>& linhas);
   void ConcluirEnvio(const TEnvioPreparado& envio, const soap::THTTPReqResp::Concluida& fim,
@@ -61,16 +66,6 @@ class TdmKIVVW {
   void GravarArquivos();
   void EnviarArquivos();
 
-  // For tests and the delivery paths.
-  TRegistroEnviados& cdsEnviadosRegistro() { return cdsEnviados; }
-  soap::THTTPReqResp& HTTPReqRespCliente() { return *HTTPReqResp; }
-  db::Conjunto& cdsNFeDados() { return cdsNFe; }
-  const std::vector<std::string>& ArqGerados() const { return FArqGerados; }
-  db::TBD& BD() { return *oBD; }
-  std::shared_ptr<config::IXMLTSelecao> Schema() const { return ISChema; }
-  void SetSchema(std::shared_ptr<config::IXMLTSelecao> schema) { ISChema = std::move(schema); }
-
- private:
   bool LerConfiguracao(const std::string& pConfiguracao);
   bool ConectarBanco();
   bool ObterComando(std::string& comando);
@@ -88,6 +83,26 @@ class TdmKIVVW {
   nfe::ConsultaRegistro ConsultaEnviados() const;
   // The delivery queue of a delivery path, over this run's log, register and HTTP client.
   TFilaEntregas NovaFila();
+  // The "Localizou" line of a delivery path, with the selection's row count.
+  void LogLocalizadas();
+  // Appends the lines a read row logs before its deliveries, on both delivery paths: the engine,
+  // its diagnostic block (none when `diagnostico` is empty) and the decision's line; returns the
+  // decision. Each is built only after the lines before it are appended, so a failure leaves
+  // them in the row.
+  nfe::Decisao LogarDecisao(std::vector<std::string>& linhas,
+                            const std::function<std::vector<std::string>()>& diagnostico,
+                            const std::function<nfe::Decisao()>& decidir);
+
+  // The steps of the in-memory path (GerarEmMemoria.cpp).
+  struct LinhaLida;
+  struct LeituraMemoria;
+  LinhaLida LerLinha(LeituraMemoria& leitura, bool adiantar);
+  void DecidirNaVez(TFilaEntregas& fila, LeituraMemoria& leitura);
+  void DecidirLinha(TFilaEntregas& fila, LinhaLida& linha, bool informix);
+  // The steps of the file path (ArquivosDocumento.cpp); its files go to Origem/Result/Destino.
+  std::string PastaArquivos() const;
+  static bool AguardarVez(TFilaEntregas& fila);
+  bool EnviarArquivo(TFilaEntregas& fila, const std::string& caminho, const std::string& pasta);
 
   // Components.
   db::TConexao* sdsNFe = nullptr;  // the selection command's connection

@@ -23,14 +23,16 @@ std::string Mostrar(const std::string& valor) {
 
 }  // namespace
 
-void ValidarDestinoSoap(config::IXMLTSelecao& selecao) {
+DestinoSoap ValidarDestinoSoap(config::IXMLTSelecao& selecao) {
   const auto soap = selecao.Destino()->Soap();
   const std::string ns = soap->Namespace();
   if (!Trim(ns).empty() && !NamespaceValido(ns))
     throw config::ErroConfiguracao("Destino/Soap/Namespace inválido: \"" + Mostrar(ns) +
                                    "\" (esperado http://<servidor>/aakonline/aakonline)");
-  SimultaneasConfiguradas(selecao);
+  DestinoSoap destino;
+  destino.simultaneas = SimultaneasConfiguradas(selecao);
   CertificadoConfigurado(selecao);
+  return destino;
 }
 
 size_t SimultaneasConfiguradas(config::IXMLTSelecao& selecao) {

@@ -9,8 +9,13 @@
 
 namespace kiv::soap {
 
+// The values of Destino/Soap the run takes from the check.
+struct DestinoSoap {
+  size_t simultaneas = 1;  // SimultaneasConfiguradas
+};
+
 // Throws config::ErroConfiguracao naming the element and its value.
-void ValidarDestinoSoap(config::IXMLTSelecao& selecao);
+DestinoSoap ValidarDestinoSoap(config::IXMLTSelecao& selecao);
 
 // The most exchanges in flight that Destino/Soap/Simultaneas may ask for.
 inline constexpr size_t kMaximoSimultaneas = 16;

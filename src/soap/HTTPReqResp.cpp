@@ -494,10 +494,4 @@ THTTPReqResp::Concluida THTTPReqResp::Esperar(Ticket ticket) {
   return std::move(*minha);
 }
 
-std::string THTTPReqResp::Executar(const std::string& requisicao) {
-  Concluida fim = Esperar(Iniciar(requisicao));
-  if (fim.falhou) throw ErroHTTP(fim.falha);
-  return std::move(fim.resposta);
-}
-
 }  // namespace kiv::soap

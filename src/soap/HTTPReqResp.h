@@ -61,14 +61,10 @@ class THTTPReqResp {
   void SetSimultaneas(size_t n);
   size_t Simultaneas() const;
 
-  // Posts the UTF-8 request text and returns the whole reply as UTF-8 text; throws ErroHTTP.
-  // The request goes out once: when a kept-alive connection dies after the request was sent,
-  // the exchange fails instead of being sent again. A second stop signal during a run aborts the
-  // exchange at once.
-  std::string Executar(const std::string& requisicao);
-
-  // The same exchange without waiting for it: Iniciar posts the request (the URL, action and
-  // certificate setting in force now apply to it) and returns at once; Aguardar drives the
+  // An exchange: Iniciar posts the UTF-8 request text (the URL, action and certificate setting in
+  // force now apply to it) and returns at once; the request goes out once: when a kept-alive
+  // connection dies after the request was sent, the exchange fails instead of being sent again,
+  // and a second stop signal during a run aborts the exchange at once; Aguardar drives the
   // exchanges in flight and hands over those that ended, each with its reply or its failure's
   // message. With `bloquear` it waits until at least one ended (or none is in flight). Iniciar
   // needs a free place: fewer than Simultaneas() exchanges in flight.

@@ -15,6 +15,7 @@
 #include "db/TConexao.h"
 #include "package/Executa.h"
 #include "support/ServicoSimulado.h"
+#include "support/SessaoFirebirdTeste.h"
 
 namespace kiv::motores {
 namespace {
@@ -116,9 +117,9 @@ TEST(FalhasMotores, AFirebirdServerStoppedInTheMiddleOfASelectionGivesOneLineAnd
     p.banco = banco;
     p.usuario = teste::ServidorFirebird::kUsuario;
     p.senha = teste::ServidorFirebird::kSenha;
-    auto s = db::SessaoFirebird::CriarBanco(p, "UTF8");
+    auto s = teste::CriarBancoFirebird(p, "UTF8");
     s->Executar("CREATE TABLE MODELO (XML BLOB SUB_TYPE TEXT)");
-    s->Executar("INSERT INTO MODELO VALUES (?)", {teste::LerArquivo(teste::Fixture("nfeProc-4.00-indented.xml"))});
+    teste::ExecutarFirebird(*s, "INSERT INTO MODELO VALUES (?)", {teste::LerArquivo(teste::Fixture("nfeProc-4.00-indented.xml"))});
     // 20,000 invoices, of which the 10,000th never comes: the server works on it until it stops.
     s->Executar(
         "CREATE PROCEDURE NOTAS_LENTAS RETURNS (ID INTEGER, XML BLOB SUB_TYPE TEXT) AS "

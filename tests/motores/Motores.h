@@ -21,6 +21,7 @@
 #include "support/Ambiente.h"
 #include "support/ServidorFirebird.h"
 #include "support/ServidorPostgres.h"
+#include "support/SessaoFirebirdTeste.h"
 
 namespace kiv::motores {
 
@@ -91,7 +92,7 @@ class MotorFirebird : public Motor {
     p.usuario = "SYSDBA";
     p.senha = senha_;
     p.conjuntoCaracteres = "NONE";
-    sessao_ = db::SessaoFirebird::CriarBanco(p, "NONE");
+    sessao_ = teste::CriarBancoFirebird(p, "NONE");
   }
   Familia Tipo() const override { return Familia::Firebird; }
   void Criar(const std::string& tabela, const std::vector<Coluna>& colunas,
@@ -107,7 +108,7 @@ class MotorFirebird : public Motor {
       for (size_t i = 0; i < colunas.size(); ++i)
         if (l[i + 1] && colunas[i].firebird.find("WIN1252") != std::string::npos)
           l[i + 1] = plataforma::ParaAnsi(*l[i + 1]);
-    sessao_->ExecutarLote("INSERT INTO " + tabela + " (" + nomes + ") VALUES (" + marcas + ")", bytes);
+    teste::ExecutarLoteFirebird(*sessao_, "INSERT INTO " + tabela + " (" + nomes + ") VALUES (" + marcas + ")", bytes);
   }
   std::unique_ptr<db::Sessao> Abrir() override {
     auto conexao = db::TBD::CriarConexaoFirebird(endereco_, "SYSDBA", senha_);

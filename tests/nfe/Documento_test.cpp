@@ -9,6 +9,7 @@
 
 #include "db/Conjunto.h"
 #include "run/udmKIVVW.h"
+#include "support/KIVVWTeste.h"
 
 namespace kiv::nfe {
 namespace {
@@ -139,16 +140,17 @@ TEST(MontarXml, LeAsColunasDaLinha) {
       {"Informix", "<NFe>ç</NFe>\r\n<protNFe/>\r\n"},
       {"ORACLE", "<NFe>ç</NFe>\r\n"},
   };
+  using Acesso = run::AcessoTesteKIVVW;
   for (const auto& c : casos) {
     run::TdmKIVVW dm;
-    dm.Schema()->Origem()->Result()->Set_Dados("XML_NFE");
-    dm.BD().SetTipo(c.tipo);
-    dm.cdsNFeDados() = db::Conjunto({"xml_nfe", "NFE_PROT"}, {{std::string("<NFe>ç</NFe>\n"), std::string("<protNFe/>")}});
-    dm.cdsNFeDados().Primeiro();
+    Acesso::Schema(dm)->Origem()->Result()->Set_Dados("XML_NFE");
+    Acesso::BD(dm).SetTipo(c.tipo);
+    Acesso::Selecao(dm) = db::Conjunto({"xml_nfe", "NFE_PROT"}, {{std::string("<NFe>ç</NFe>\n"), std::string("<protNFe/>")}});
+    Acesso::Selecao(dm).Primeiro();
     EXPECT_EQ(dm.MontarXml(), c.esperado) << c.tipo;
 
-    dm.cdsNFeDados() = db::Conjunto({"XML_NFE"}, {{std::nullopt}});
-    dm.cdsNFeDados().Primeiro();
+    Acesso::Selecao(dm) = db::Conjunto({"XML_NFE"}, {{std::nullopt}});
+    Acesso::Selecao(dm).Primeiro();
     if (std::string(c.tipo) == "ORACLE")
       EXPECT_EQ(dm.MontarXml(), "");
     else

@@ -1,5 +1,6 @@
 // The delivery queue alone, over scripted exchanges: rows reach the log in their order whatever
-// the order of the answers, a key's deliveries go one after another, and a stop starts nothing new.
+// the order of the answers, a key's deliveries go one after another, a stop starts nothing new,
+// and each delivery path's next row waits for its turn.
 #include "run/FilaEntregas.h"
 
 #include <gtest/gtest.h>
@@ -139,6 +140,49 @@ TEST(FilaEntregas, AnswersAreRecordedBeforeAnotherRequestGoesOut) {
   EXPECT_EQ(r.iniciadas, (Linhas{"AE", "BE", "CE"}));
   r.terminar = {3};
   fila.Concluir();
+}
+
+// The next row's turn as each delivery path asks it: the in-memory path names the row's key (its
+// decision looks at the register), the file path needs a free place for the file it reads.
+TEST(FilaEntregas, EachPathsNextRowWaitsForTheWindowAndItsKeyAndStopsAtAStop) {
+  using Vez = TFilaEntregas::Vez;
+  Roteiro r;
+  auto fila = r.Fila(2);
+  const auto memoria = [&](const std::string& chave) { return fila.VezDaLinha(&chave); };
+  const auto arquivo = [&] { return fila.VezDaLinha(nullptr, true); };
+  const auto linha = [&](const char* chave, bool iniciar) {
+    fila.NovaLinha();
+    if (chave) fila.Entregar(Envio(chave, "E"));
+    fila.FecharLinha();
+    if (iniciar) fila.Avancar(false);
+  };
+  struct Caso {
+    const char* estado;
+    Vez memoriaA, memoriaB, arquivo;
+  };
+  const auto conferir = [&](const Caso& c) {
+    EXPECT_EQ(memoria("A"), c.memoriaA) << c.estado;
+    EXPECT_EQ(memoria("B"), c.memoriaB) << c.estado;
+    EXPECT_EQ(arquivo(), c.arquivo) << c.estado;
+  };
+
+  conferir({"nothing open", Vez::Decidir, Vez::Decidir, Vez::Decidir});
+  linha("A", false);
+  conferir({"A queued, nothing in flight", Vez::Esperar, Vez::Decidir, Vez::Decidir});
+  fila.Avancar(false);
+  conferir({"A in flight, a place free", Vez::Adiantar, Vez::Decidir, Vez::Decidir});
+  linha("B", true);
+  conferir({"A and B in flight: every place taken", Vez::Adiantar, Vez::Adiantar, Vez::Adiantar});
+  linha(nullptr, true);
+  conferir({"three rows open, more than the window uses", Vez::Adiantar, Vez::Adiantar, Vez::Adiantar});
+  r.terminar = {1};
+  fila.Avancar(true);
+  conferir({"A answered, its row written", Vez::Decidir, Vez::Adiantar, Vez::Decidir});
+  r.parar = true;
+  conferir({"a stop signal", Vez::Parar, Vez::Parar, Vez::Parar});
+  r.terminar = {2};
+  fila.Concluir();
+  EXPECT_EQ(r.iniciadas, (Linhas{"AE", "BE"}));
 }
 
 }  // namespace

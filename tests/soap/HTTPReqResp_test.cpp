@@ -15,6 +15,7 @@
 #include "comum/Limites.h"
 #include "platform/Sinais.h"
 #include "soap/aakonline.h"
+#include "support/HTTPTeste.h"
 
 namespace {
 
@@ -25,7 +26,7 @@ using kiv::teste::Servico;
 
 std::string Falha(THTTPReqResp& http, const std::string& requisicao = "<x/>") {
   try {
-    http.Executar(requisicao);
+    kiv::teste::ExecutarHTTP(http, requisicao);
   } catch (const ErroHTTP& e) {
     return e.what();
   }
@@ -40,7 +41,7 @@ TEST(HTTPReqResp, PostsTheBodyAndTheSoapHeadersAsTheServerReceivesThem) {
   http.SetSoapAction(std::string(kiv::soap::kAcaoEnviaXML));
   // Large enough that libcurl would otherwise ask "Expect: 100-continue".
   const std::string requisicao = kiv::soap::MontarRequisicao("<NFe>" + std::string(2 << 20, 'x') + "não</NFe>");
-  const std::string resposta = http.Executar(requisicao);
+  const std::string resposta = kiv::teste::ExecutarHTTP(http, requisicao);
   EXPECT_NE(resposta.find("<CodRetorno>100</CodRetorno>"), std::string::npos);
 
   const auto recebidas = servico.Requisicoes();
@@ -115,7 +116,7 @@ TEST(HTTPReqResp, ReplyStatusAndContentTypeDecideFailure) {
     servico.Comportar(c.comportamento);
     if (c.falha.empty()) {
       std::string resposta;
-      ASSERT_NO_THROW(resposta = http.Executar("<x/>"));
+      ASSERT_NO_THROW(resposta = kiv::teste::ExecutarHTTP(http, "<x/>"));
       EXPECT_NE(resposta.find(c.trechoResposta), std::string::npos) << resposta;
     } else {
       EXPECT_EQ(Falha(http), c.falha);
@@ -140,7 +141,7 @@ TEST(HTTPReqResp, HttpsAcceptsASelfSignedCertificateOnlyWhenToldToIgnoreIt) {
   http.SetURL(servico.UrlHttps());
   EXPECT_NE(Falha(http).find("certificate"), std::string::npos);
   http.SetIgnorarErrosCertificado(true);
-  EXPECT_NE(http.Executar("<x/>").find("<CodRetorno>100</CodRetorno>"), std::string::npos);
+  EXPECT_NE(kiv::teste::ExecutarHTTP(http, "<x/>").find("<CodRetorno>100</CodRetorno>"), std::string::npos);
   const auto recebidas = servico.Requisicoes();
   ASSERT_EQ(recebidas.size(), 1u);
   EXPECT_EQ(recebidas[0].esquema, "https");
@@ -156,7 +157,7 @@ TEST(HTTPReqResp, AStalledServerEndsTheExchangeAfterTheLimitAndTheNextOneWorks) 
   parar.atraso = 8;
   servico.Enfileirar({parar});
   EXPECT_NE(Falha(http).find("Operation too slow"), std::string::npos);
-  EXPECT_NE(http.Executar("<x/>").find("<CodRetorno>100</CodRetorno>"), std::string::npos);
+  EXPECT_NE(kiv::teste::ExecutarHTTP(http, "<x/>").find("<CodRetorno>100</CodRetorno>"), std::string::npos);
 }
 
 TEST(HTTPReqResp, ATricklingReplyIsCutAtTheTotalLimitWhileTheRunKeepsItsTurns) {
@@ -172,7 +173,7 @@ TEST(HTTPReqResp, ATricklingReplyIsCutAtTheTotalLimitWhileTheRunKeepsItsTurns) {
   EXPECT_NE(Falha(http).find("Operation timed out after 25"), std::string::npos);
   EXPECT_LT(std::chrono::steady_clock::now() - inicio, std::chrono::seconds(10));
   EXPECT_GE(vezes, 4) << "the wait did not give the run its turns";
-  EXPECT_NE(http.Executar("<x/>").find("<CodRetorno>100</CodRetorno>"), std::string::npos);
+  EXPECT_NE(kiv::teste::ExecutarHTTP(http, "<x/>").find("<CodRetorno>100</CodRetorno>"), std::string::npos);
 }
 
 // A kept-alive connection that the server closes after reading a request: libcurl would post the
@@ -182,9 +183,9 @@ TEST(HTTPReqResp, AConnectionThatDiesAfterTheRequestIsNeverPostedAgain) {
   THTTPReqResp http;
   http.SetURL(servico.Url());
   servico.Enfileirar({Comportamento::Modo("aceitar"), Comportamento::Modo("fechar")});
-  http.Executar("<x n=\"1\"/>");
+  kiv::teste::ExecutarHTTP(http, "<x n=\"1\"/>");
   EXPECT_EQ(Falha(http, "<x n=\"2\"/>"), "Empty reply from server");
-  EXPECT_NE(http.Executar("<x n=\"3\"/>").find("<CodRetorno>100</CodRetorno>"), std::string::npos);
+  EXPECT_NE(kiv::teste::ExecutarHTTP(http, "<x n=\"3\"/>").find("<CodRetorno>100</CodRetorno>"), std::string::npos);
   std::vector<std::string> corpos;
   for (const auto& r : servico.Requisicoes()) corpos.push_back(r.corpo);
   EXPECT_EQ(corpos, (std::vector<std::string>{"<x n=\"1\"/>", "<x n=\"2\"/>", "<x n=\"3\"/>"}));
@@ -229,11 +230,11 @@ TEST(HTTPReqResp, AConnectionIdleForLongerThanItsLimitIsNotReused) {
   THTTPReqResp http;
   kiv::DefinirLimites({});
   http.SetURL(servico.Url());
-  http.Executar("<x/>");
-  http.Executar("<x/>");
+  kiv::teste::ExecutarHTTP(http, "<x/>");
+  kiv::teste::ExecutarHTTP(http, "<x/>");
   EXPECT_EQ(servico.Estado().conexoes, 1) << "a fresh connection was not reused";
   std::this_thread::sleep_for(std::chrono::milliseconds(2100));
-  http.Executar("<x/>");
+  kiv::teste::ExecutarHTTP(http, "<x/>");
   EXPECT_EQ(servico.Estado().conexoes, 2) << "a connection idle past its limit was reused";
 }
 
@@ -278,7 +279,7 @@ TEST(HTTPReqResp, KeepsOneConnectionAliveAcrossPosts) {
     http.SetIgnorarErrosCertificado(true);
     for (int i = 0; i < 25; ++i) {
       http.SetURL(https ? servico.UrlHttps() : servico.Url());  // set before every post, as a run does
-      http.Executar("<x n=\"" + std::to_string(i) + "\"/>");
+      kiv::teste::ExecutarHTTP(http, "<x n=\"" + std::to_string(i) + "\"/>");
     }
     const auto n = servico.Estado();
     EXPECT_EQ(n.requisicoes, 25);
@@ -303,7 +304,7 @@ TEST(HTTPReqResp, ReplyIsDecodedByItsDeclaredCharset) {
   for (const auto& c : {latin1("ambos"), latin1("cabecalho"), latin1("xml"), latin1("nenhum"), utf16}) {
     SCOPED_TRACE(c.Formulario());
     servico.Comportar(c);
-    const std::string resposta = http.Executar("<x/>");
+    const std::string resposta = kiv::teste::ExecutarHTTP(http, "<x/>");
     EXPECT_NE(resposta.find("<MsgRetorno>" + mensagem + "</MsgRetorno>"), std::string::npos) << resposta;
   }
 }

@@ -8,12 +8,14 @@
 #include "run/udmKIVVW.h"
 #include "soap/aakonline.h"
 #include "support/Ambiente.h"
+#include "support/KIVVWTeste.h"
 
 namespace {
 
 using kiv::teste::Comportamento;
 using kiv::teste::Servico;
 using Linhas = std::vector<std::string>;
+using Acesso = kiv::run::AcessoTesteKIVVW;
 
 const std::string kChave310 = "35170358716523000119550010000000301000000300";
 const std::string kChaveEvento = "42200310845180000166550010000016291182910233";
@@ -31,14 +33,14 @@ std::string LinhaEnvio(const std::string& chave, const std::string& codigo, cons
 class Modulo {
  public:
   explicit Modulo(const std::string& url) {
-    dm.SetSchema(kiv::config::NovaSelecao());
+    Acesso::SetSchema(dm, kiv::config::NovaSelecao());
     Url(url);
-    dm.cdsEnviadosRegistro().Preparar(pasta / "Work", pasta / "Work/NfeEnvVW_20120315.xml");
+    Acesso::Registro(dm).Preparar(pasta / "Work", pasta / "Work/NfeEnvVW_20120315.xml");
   }
-  void Url(const std::string& url) { dm.Schema()->Destino()->Soap()->Set_Url(url); }
+  void Url(const std::string& url) { Acesso::Schema(dm)->Destino()->Soap()->Set_Url(url); }
   Linhas Mensagens() const { return dm.Mensagens(); }
   bool Registrado(const std::string& chave, const std::string& tipo) {
-    return dm.cdsEnviadosRegistro().Localizar(chave, tipo);
+    return Acesso::Registro(dm).Localizar(chave, tipo);
   }
 
   kiv::teste::PastaTemporaria pasta;
@@ -50,9 +52,9 @@ TEST(TransmitirNFe, PostsTheAssembledBodyInsideTheEnvelopeAndRecordsTheAcceptedK
   Modulo m(servico.Url());
   const std::string nfe = Nfe310();
   const std::string evento = Documento("procEventoNFe-110111-cancel.xml");
-  m.dm.TransmitirNFe(nfe, "E");
-  m.dm.TransmitirNFe(evento, "C");
-  m.dm.TransmitirNFe(evento, "E");  // no NFe element: the body is empty and still sent
+  Acesso::TransmitirNFe(m.dm, nfe, "E");
+  Acesso::TransmitirNFe(m.dm, evento, "C");
+  Acesso::TransmitirNFe(m.dm, evento, "E");  // no NFe element: the body is empty and still sent
 
   const auto recebidas = servico.Requisicoes();
   ASSERT_EQ(recebidas.size(), 3u);
@@ -112,12 +114,12 @@ TEST(TransmitirNFe, TheTrimmedCodeOneHundredAloneMeansAccepted) {
     SCOPED_TRACE(c.nome);
     servico.Comportar(c.comportamento);
     Modulo m(servico.Url());
-    m.dm.TransmitirNFe(Nfe310(), "E");
+    Acesso::TransmitirNFe(m.dm, Nfe310(), "E");
     EXPECT_EQ(m.Mensagens(), (Linhas{"Enviando Nfe: " + kChave310, "Url: " + servico.Url(),
                                      LinhaEnvio(kChave310, c.codigo, c.descricao)}));
-    EXPECT_EQ(m.dm.cdsEnviadosRegistro().Quantidade(), c.registrado ? 1u : 0u);
+    EXPECT_EQ(Acesso::Registro(m.dm).Quantidade(), c.registrado ? 1u : 0u);
     if (c.registrado) {
-      EXPECT_EQ(m.dm.cdsEnviadosRegistro().Entrada(kChave310, "E"),
+      EXPECT_EQ(Acesso::Registro(m.dm).Entrada(kChave310, "E"),
                 (kiv::run::TEntradaEnviada{kChave310, "E", "100", c.descricao}));
     }
   }
@@ -143,14 +145,14 @@ TEST(TransmitirNFe, AFailedExchangeEndsTheDeliveryWithTheErrorLine) {
     SCOPED_TRACE(c.nome);
     servico.Comportar(c.comportamento);
     Modulo m(c.url);
-    m.dm.HTTPReqRespCliente().SetLimites(std::chrono::milliseconds(2000), std::chrono::milliseconds(1000), std::chrono::seconds(60));
-    m.dm.TransmitirNFe(Nfe310(), "E");
+    Acesso::Http(m.dm).SetLimites(std::chrono::milliseconds(2000), std::chrono::milliseconds(1000), std::chrono::seconds(60));
+    Acesso::TransmitirNFe(m.dm, Nfe310(), "E");
     const auto l = m.Mensagens();
     ASSERT_EQ(l.size(), 3u);
     EXPECT_EQ(l[0], "Enviando Nfe: " + kChave310);
     EXPECT_EQ(l[1], "Url: " + c.url);
     EXPECT_EQ(l[2].substr(0, kErro.size() + c.erro.size()), kErro + c.erro) << l[2];
-    EXPECT_EQ(m.dm.cdsEnviadosRegistro().Quantidade(), 0u);
+    EXPECT_EQ(Acesso::Registro(m.dm).Quantidade(), 0u);
   }
 }
 
@@ -159,21 +161,21 @@ TEST(TransmitirNFe, AddressIsTrimmedForThePostAndCheckedForItsScheme) {
   const std::string nfe = Nfe310();
 
   Modulo comBrancos(" \t" + servico.Url() + "  ");
-  comBrancos.dm.TransmitirNFe(nfe, "E");
+  Acesso::TransmitirNFe(comBrancos.dm, nfe, "E");
   EXPECT_EQ(comBrancos.Mensagens().at(1), "Url:  \t" + servico.Url() + "  ");
   EXPECT_EQ(comBrancos.Mensagens().at(2), LinhaEnvio(kChave310, "100", "Lote recebido com sucesso"));
   EXPECT_EQ(servico.Estado().requisicoes, 1);
 
   // A scheme other than http or https fails when the address is set: the error line alone.
   Modulo ftp(" ftp://127.0.0.1/x ");
-  ftp.dm.TransmitirNFe(nfe, "E");
+  Acesso::TransmitirNFe(ftp.dm, nfe, "E");
   EXPECT_EQ(ftp.Mensagens(),
             Linhas{kErro + "Invalid url 'ftp://127.0.0.1/x' - only supports 'http' and 'https' schemes"});
 
   // An empty address fails at the exchange, for every delivery.
   Modulo vazio("");
-  vazio.dm.TransmitirNFe(nfe, "E");
-  vazio.dm.TransmitirNFe(nfe, "E");
+  Acesso::TransmitirNFe(vazio.dm, nfe, "E");
+  Acesso::TransmitirNFe(vazio.dm, nfe, "E");
   const auto l = vazio.Mensagens();
   ASSERT_EQ(l.size(), 6u);
   for (size_t i : {0u, 3u}) {
@@ -192,7 +194,7 @@ TEST(TransmitirNFe, TheDocumentsOwnChaveAcessoNamesTheDelivery) {
   nfe.insert(nfe.find("<protNFe"), "<ChaveAcesso>" + outra + "</ChaveAcesso>\r\n");
 
   Modulo m(servico.Url());
-  m.dm.TransmitirNFe(nfe, "E");
+  Acesso::TransmitirNFe(m.dm, nfe, "E");
   EXPECT_EQ(m.Mensagens().front(), "Enviando Nfe: " + outra);
   EXPECT_EQ(m.Mensagens().back(), LinhaEnvio(outra, "100", "Lote recebido com sucesso"));
   EXPECT_TRUE(m.Registrado(outra, "E"));
@@ -203,7 +205,7 @@ TEST(TransmitirNFe, TheDocumentsOwnChaveAcessoNamesTheDelivery) {
   resposta.corpo = "<r><ChaveAcesso>" + outra + "</ChaveAcesso><CodRetorno>100</CodRetorno><MsgRetorno>ok</MsgRetorno></r>";
   servico.Comportar(resposta);
   Modulo n(servico.Url());
-  n.dm.TransmitirNFe(Nfe310(), "E");
+  Acesso::TransmitirNFe(n.dm, Nfe310(), "E");
   EXPECT_EQ(n.Mensagens().back(), LinhaEnvio(kChave310, "100", "ok"));
   EXPECT_TRUE(n.Registrado(kChave310, "E"));
 }
@@ -217,10 +219,10 @@ TEST(TransmitirNFe, ThePairAcceptedTwiceKeepsOneEntryWithTheSecondMessage) {
   };
   servico.Enfileirar({aceitar("primeira"), aceitar("segunda")});
   Modulo m(servico.Url());
-  m.dm.TransmitirNFe(Nfe310(), "E");
-  m.dm.TransmitirNFe(Nfe310(), "E");
-  EXPECT_EQ(m.dm.cdsEnviadosRegistro().Quantidade(), 1u);
-  EXPECT_EQ(m.dm.cdsEnviadosRegistro().Entrada(kChave310, "E"),
+  Acesso::TransmitirNFe(m.dm, Nfe310(), "E");
+  Acesso::TransmitirNFe(m.dm, Nfe310(), "E");
+  EXPECT_EQ(Acesso::Registro(m.dm).Quantidade(), 1u);
+  EXPECT_EQ(Acesso::Registro(m.dm).Entrada(kChave310, "E"),
             (kiv::run::TEntradaEnviada{kChave310, "E", "100", "segunda"}));
 }
 
@@ -231,7 +233,7 @@ TEST(TransmitirNFe, OneRunKeepsOneConnectionAndIgnoresCertificateErrors) {
     servico.Limpar();
     Modulo m(https ? servico.UrlHttps() : servico.Url());
     const std::string nfe = Nfe310();
-    for (int i = 0; i < 30; ++i) m.dm.TransmitirNFe(nfe, "E");
+    for (int i = 0; i < 30; ++i) Acesso::TransmitirNFe(m.dm, nfe, "E");
     EXPECT_EQ(m.Mensagens().back(), LinhaEnvio(kChave310, "100", "Lote recebido com sucesso"));
     const auto n = servico.Estado();
     EXPECT_EQ(n.requisicoes, 30);
@@ -245,11 +247,11 @@ TEST(TransmitirNFe, ThePasswordOfTheAddressGoesWithThePostAndNeverToTheLog) {
   const std::string url = "http://kiv:s3cr3t@127.0.0.1:" + porta + kiv::teste::ServicoSimulado::kCaminho;
   const std::string mostrada = "http://kiv:***@127.0.0.1:" + porta + kiv::teste::ServicoSimulado::kCaminho;
   Modulo m(url);
-  m.dm.TransmitirNFe(Nfe310(), "E");
+  Acesso::TransmitirNFe(m.dm, Nfe310(), "E");
   servico.Comportar(Comportamento::Modo("404"));
-  m.dm.TransmitirNFe(Nfe310(), "E");
+  Acesso::TransmitirNFe(m.dm, Nfe310(), "E");
   m.Url("ftp://kiv:s3cr3t@127.0.0.1/x");
-  m.dm.TransmitirNFe(Nfe310(), "E");
+  Acesso::TransmitirNFe(m.dm, Nfe310(), "E");
 
   EXPECT_EQ(m.Mensagens(), (Linhas{"Enviando Nfe: " + kChave310, "Url: " + mostrada,
                                    LinhaEnvio(kChave310, "100", "Lote recebido com sucesso"),
@@ -265,8 +267,8 @@ TEST(TransmitirNFe, AConfiguredNamespaceNamesTheEnvelopeAndTheAction) {
   auto& servico = Servico();
   const std::string ns = "http://ws.concessionaria.com.br/aakonline/aakonline";
   Modulo m(servico.Url());
-  m.dm.Schema()->Destino()->Soap()->Set_Namespace(" " + ns + " ");
-  m.dm.TransmitirNFe(Nfe310(), "E");
+  Acesso::Schema(m.dm)->Destino()->Soap()->Set_Namespace(" " + ns + " ");
+  Acesso::TransmitirNFe(m.dm, Nfe310(), "E");
   const auto recebidas = servico.Requisicoes();
   ASSERT_EQ(recebidas.size(), 1u);
   EXPECT_EQ(recebidas[0].corpo, kiv::soap::MontarRequisicao(m.dm.MontarDocumento(Nfe310(), "E"), ns));
@@ -302,8 +304,8 @@ TEST(TransmitirNFe, DestinoSoapCertificadoDecidesWhetherTheServicesCertificateIs
     SCOPED_TRACE(c.certificado);
     servico.Limpar();
     Modulo m(servico.UrlHttps());
-    m.dm.Schema()->Destino()->Soap()->Set_Certificado(c.certificado);
-    m.dm.TransmitirNFe(Nfe310(), "E");
+    Acesso::Schema(m.dm)->Destino()->Soap()->Set_Certificado(c.certificado);
+    Acesso::TransmitirNFe(m.dm, Nfe310(), "E");
     const auto linhas = m.Mensagens();
     ASSERT_EQ(linhas.size(), 3u);
     EXPECT_EQ(linhas[2].substr(0, c.fim.size()), c.fim);
@@ -315,11 +317,11 @@ TEST(TransmitirNFe, DestinoSoapCertificadoDecidesWhetherTheServicesCertificateIs
   // them again, not against the file its connection was made with.
   servico.Limpar();
   Modulo m(servico.UrlHttps());
-  auto soap = m.dm.Schema()->Destino()->Soap();
+  auto soap = Acesso::Schema(m.dm)->Destino()->Soap();
   soap->Set_Certificado(servico.CertificadoHttps());
-  m.dm.TransmitirNFe(Nfe310(), "E");
+  Acesso::TransmitirNFe(m.dm, Nfe310(), "E");
   soap->Set_Certificado("sistema");
-  m.dm.TransmitirNFe(Nfe310(), "C");
+  Acesso::TransmitirNFe(m.dm, Nfe310(), "C");
   const auto linhas = m.Mensagens();
   ASSERT_EQ(linhas.size(), 6u);
   EXPECT_EQ(linhas[2], aceita);

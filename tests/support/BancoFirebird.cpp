@@ -1,5 +1,7 @@
 #include "support/BancoFirebird.h"
 
+#include "support/SessaoFirebirdTeste.h"
+
 namespace kiv::teste {
 
 BancoFirebird::BancoFirebird(std::string caminho, const std::string& conjuntoPadrao, std::string usuario,
@@ -8,7 +10,7 @@ BancoFirebird::BancoFirebird(std::string caminho, const std::string& conjuntoPad
   parametros_.banco = caminho_;
   parametros_.usuario = usuario_;
   parametros_.senha = senha_;
-  sessao_ = db::SessaoFirebird::CriarBanco(parametros_, conjuntoPadrao);
+  sessao_ = CriarBancoFirebird(parametros_, conjuntoPadrao);
 }
 
 db::SessaoFirebird& BancoFirebird::Sessao() {
@@ -18,7 +20,7 @@ db::SessaoFirebird& BancoFirebird::Sessao() {
 
 void BancoFirebird::Executar(const std::string& sql) { Sessao().Executar(sql); }
 
-void BancoFirebird::Executar(const std::string& sql, const Valores& valores) { Sessao().Executar(sql, valores); }
+void BancoFirebird::Executar(const std::string& sql, const Valores& valores) { ExecutarFirebird(Sessao(), sql, valores); }
 
 void BancoFirebird::Inserir(const std::string& tabela, const std::vector<std::string>& colunas,
                             const std::vector<Valores>& linhas) {
@@ -28,7 +30,7 @@ void BancoFirebird::Inserir(const std::string& tabela, const std::vector<std::st
     marcas += marcas.empty() ? "?" : ", ?";
   }
   const std::string sql = "INSERT INTO " + tabela + " (" + nomes + ") VALUES (" + marcas + ")";
-  Sessao().ExecutarLote(sql, linhas);
+  ExecutarLoteFirebird(Sessao(), sql, linhas);
 }
 
 db::Conjunto BancoFirebird::Consultar(const std::string& sql) { return Sessao().Consultar(sql); }
