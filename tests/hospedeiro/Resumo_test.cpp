@@ -7,6 +7,7 @@
 #include <string>
 
 #include "run/RegistroEnviados.h"
+#include "support/Localidade.h"
 
 namespace {
 
@@ -54,9 +55,9 @@ TEST(Resumo, OneLineWithTheCountsTheRegisterTheDurationAndTheStatus) {
   const std::string nada = "kivxmlvw: 0 selected, 0 delivered as invoices, 0 as cancellations, 0 already sent today "
                            "(skipped), 0 refused, 0 failed; register not opened; ";
   // Whole numbers only: the process locale (the program takes the user's) changes nothing.
-  for (const char* locale : {"C.UTF-8", "pt_BR.UTF-8"}) {
+  for (const char* locale : kiv::teste::kLocalesDoProcesso) {
     SCOPED_TRACE(locale);
-    ASSERT_NE(std::setlocale(LC_ALL, locale), nullptr);
+    const kiv::teste::LocaleDoProcesso processo(locale);
     EXPECT_EQ(LinhaResumo(r, "/w/Work/NfeEnvVW_20261211.xml", milliseconds(1249)), contagem + "1.2 s; exit status 3");
     EXPECT_EQ(LinhaResumo(r, "/w/Work/NfeEnvVW_20261211.xml", milliseconds(59'949)), contagem + "59.9 s; exit status 3");
     EXPECT_EQ(LinhaResumo(r, "/w/Work/NfeEnvVW_20261211.xml", milliseconds(59'950)), contagem + "1 min 00 s; exit status 3");

@@ -181,9 +181,10 @@ void ArquivoDeAcrescimo::Reservar(size_t bytes) {
   // The allocation size reserves clusters beyond the end without changing the file's size.
   FILE_ALLOCATION_INFO reserva{};
   reserva.AllocationSize.QuadPart = static_cast<long long>(tamanho_ + bytes);
+  // Only a full disk is a failure: a file system (or Wine) that cannot reserve is left as it is.
   if (!SetFileInformationByHandle(HandleDe(fd_), FileAllocationInfo, &reserva, sizeof reserva)) {
     const DWORD erro = GetLastError();
-    if (erro != ERROR_INVALID_PARAMETER && erro != ERROR_NOT_SUPPORTED) Falha(ErrnoDoWindows(erro), caminho_);
+    if (erro == ERROR_DISK_FULL || erro == ERROR_HANDLE_DISK_FULL) Falha(ErrnoDoWindows(erro), caminho_);
   }
   reservadoAte_ = tamanho_ + bytes;
 }
