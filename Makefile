@@ -72,3 +72,26 @@ fuzz-merge:
 
 clean:
 	rm -rf $(BUILD) $(SANITIZE_BUILD) $(FUZZ_BUILD) $(PACKAGE_BUILD)
+
+# Windows x64, cross-built here: `make windows` installs the cross compiler and Wine, builds
+# static libcurl and libxml2 from Debian's sources once (cached by version, see
+# scripts/windows-deps.sh) and makes $(WINDOWS_BUILD)/bin/KIVXmlVW.dll and kivxmlvw.exe.
+# `make test-windows` runs the unit tests under Wine, then whole jobs through kivxmlvw.exe under
+# Wine from the Linux tests. `make package-windows` makes the zip.
+WINDOWS_BUILD ?= build-windows
+.PHONY: windows test-windows package-windows
+windows: deps
+	@deps=$$(bash scripts/windows-deps.sh | tail -1) && \
+	  cmake -S . -B $(WINDOWS_BUILD) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
+	    -DCMAKE_BUILD_TYPE=Release -DKIV_WINDOWS_DEPS=$$deps $(CMAKE_FLAGS) >/dev/null
+	@cmake --build $(WINDOWS_BUILD) -j $(JOBS)
+
+test-windows: windows build
+	@export WINEPREFIX=$(abspath $(WINDOWS_BUILD))/wine WINEDEBUG=-all; wineboot --init >/dev/null 2>&1; wineserver -w
+	@cd $(WINDOWS_BUILD) && ctest --output-on-failure -j $(JOBS) -L windows
+	@cmake -S . -B $(BUILD) -DKIV_WINDOWS_BIN=$(abspath $(WINDOWS_BUILD))/bin >/dev/null
+	@cmake --build $(BUILD) -j $(JOBS) --target test_wine
+	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS) -L wine
+
+package-windows: windows
+	@cmake --build $(WINDOWS_BUILD) --target kiv_zip

@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "comum/Texto.h"
+#include "config/CodificacoesXml.h"
 
 namespace kiv::config {
 namespace {
@@ -43,7 +44,10 @@ xmlAttrPtr Atributo(xmlNodePtr elemento, std::string_view nome) {
 
 void IniciarLibxml() {
   static std::once_flag uma;
-  std::call_once(uma, [] { xmlInitParser(); });
+  std::call_once(uma, [] {
+    xmlInitParser();
+    RegistrarCodificacoesXml();
+  });
 }
 
 std::string NamespaceDe(xmlNodePtr no) { return no && no->ns ? std::string(Vista(no->ns->href)) : std::string(); }

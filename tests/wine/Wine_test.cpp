@@ -1,0 +1,196 @@
+// Whole jobs through the Windows program, kivxmlvw.exe, under Wine: the dealer's database is a
+// SQLite file served by SQLite's ODBC driver, registered under the name of Microsoft's SQL Server
+// driver in an odbcinst.ini of the test's own (Wine's odbc32 reaches this machine's unixODBC), and
+// the deliveries go to the stand-in on loopback. The assertions are those of the Linux end-to-end
+// tests: the whole log, the requests, the register and the exit status.
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+
+#include "db/SessaoOdbc.h"
+#include "e2e/Ponta.h"
+
+namespace kiv::e2e {
+namespace {
+
+using teste::Comportamento;
+
+const std::string kComando = "Comando SELECT: [SELECT ID, NUMERO, XML FROM NFE ORDER BY ID]";
+
+Linhas Inicio(size_t notas) {
+  return {kComando, "preparando para gerar dados em memória", "Localizou " + std::to_string(notas) + " notas"};
+}
+
+// UTF-8 text of Latin-1 characters in one byte each, as ISO-8859-1 and Windows-1252 write them.
+std::string EmLatin1(const std::string& utf8) {
+  std::string s;
+  for (size_t i = 0; i < utf8.size(); ++i) {
+    const auto c = static_cast<unsigned char>(utf8[i]);
+    if (c >= 0xC2 && c <= 0xC3 && i + 1 < utf8.size())
+      s += static_cast<char>(((c & 0x1F) << 6) | (static_cast<unsigned char>(utf8[++i]) & 0x3F));
+    else
+      s += static_cast<char>(c);
+  }
+  return s;
+}
+
+class SobWine : public Ponta {
+ public:
+  static void SetUpTestSuite() {
+    // The SQLite driver under the SQL Server driver's Windows name, for this process (which makes
+    // the databases) and for the Windows programs it starts.
+    odbc_ = std::make_unique<teste::PastaTemporaria>();
+    const std::string driver = "Driver=/usr/lib/x86_64-linux-gnu/odbc/libsqlite3odbc.so\n";
+    teste::EscreverArquivo(*odbc_ / "odbcinst.ini",
+                           "[SQLite3]\n" + driver + "\n[ODBC Driver 17 for SQL Server]\n" + driver);
+    teste::EscreverArquivo(*odbc_ / "odbc.ini", "");
+    setenv("ODBCSYSINI", odbc_->Caminho().c_str(), 1);
+    setenv("ODBCINI", (*odbc_ / "odbc.ini").c_str(), 1);
+  }
+  static void TearDownTestSuite() { odbc_.reset(); }
+
+ protected:
+  // The dealer's table NFE (ID from 1 in the given order, NUMERO, XML) in pasta/dms.db.
+  void Banco(const std::vector<std::pair<std::string, std::string>>& linhas) {
+    auto sessao = db::AbrirSessaoOdbc("DRIVER=SQLite3;Database=" + pasta / "dms.db", {});
+    sessao->Executar("CREATE TABLE NFE (ID INTEGER PRIMARY KEY, NUMERO VARCHAR(20), XML TEXT)");
+    int id = 0;
+    for (const auto& [numero, xml] : linhas)
+      sessao->Executar("INSERT INTO NFE VALUES (" + std::to_string(++id) + ", '" + numero + "', '" +
+                       SubstituirTodos(xml, "'", "''", false) + "')");
+  }
+
+  Job NovoJob(const std::string& url) {
+    Job j;
+    j.banco = "SQL SERVER";
+    j.dataBase = pasta / "dms.db";
+    j.url = url;
+    return j;
+  }
+
+  // The Windows program under Wine, in the shell: "{exe}" stands for it.
+  static std::string Wine(const std::string& linha) {
+    return "export WINEPREFIX='" KIV_WINDOWS_BIN "/../wine' WINEDEBUG=-all; " +
+           SubstituirTodos(linha, "{exe}", "wine '" KIV_WINDOWS_BIN "/kivxmlvw.exe'", false);
+  }
+
+  struct Resultado {
+    int status = -1;
+    Linhas linhas;
+  };
+  Resultado Rodar(const std::string& job) {
+    Resultado r;
+    r.linhas = Resumir(teste::Rodar(Wine("{exe} '" + job + "' 2>/dev/null"), r.status));
+    return r;
+  }
+
+ private:
+  static inline std::unique_ptr<teste::PastaTemporaria> odbc_;
+};
+
+TEST_F(SobWine, RowsAreDeliveredInOrderRecordedAndNotSentAgainTheSameDay) {
+  auto& servico = Servico();
+  const Documento docs[] = {Doc("n200", N200(), K200), Doc("n310", N310(), K310), Doc("n400i", N400i(), K400i)};
+  Banco({{"488", N200()}, {"30", N310()}, {"26", N400i()}});
+  const std::string job = EscreverJob(NovoJob(servico.Url()));
+
+  Linhas esperado = Inicio(3);
+  for (const auto& d : docs) {
+    Mais(esperado, BlocoMemoria(d, false, "SQL SERVER"));
+    Mais(esperado, Envio(d.chave, servico.Url()));
+  }
+  auto r = Rodar(job);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.linhas, esperado);
+  EXPECT_EQ(Entregas(servico), (std::vector<Par>{{K200, "E"}, {K310, "E"}, {K400i, "E"}}));
+  const Pares todos{{K200, "E"}, {K310, "E"}, {K400i, "E"}};
+  EXPECT_EQ(Registro(), todos);
+
+  servico.Limpar();
+  esperado = Inicio(3);
+  for (const auto& d : docs) Mais(esperado, BlocoMemoria(d, true, "SQL SERVER"));
+  r = Rodar(job);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.linhas, esperado);
+  EXPECT_TRUE(Entregas(servico).empty());
+  EXPECT_EQ(Registro(), todos);
+}
+
+TEST_F(SobWine, TheJobFileIsReadInEachEncodingUnderAFolderWithAccents) {
+  auto& servico = Servico();
+  Banco({{"30", N310()}});
+  const Documento d = Doc("n310", N310(), K310);
+  for (const char* codificacao : {"UTF-8", "ISO-8859-1", "windows-1252"}) {
+    SCOPED_TRACE(codificacao);
+    servico.Limpar();
+    const std::string pastaJob = pasta / (std::string("Configuração ") + codificacao);
+    std::filesystem::create_directories(pastaJob);
+    std::string texto = teste::LerArquivo(EscreverJob(NovoJob(servico.Url()), pastaJob + "/job.xml"));
+    texto = SubstituirTodos(texto, "encoding=\"UTF-8\"", std::string("encoding=\"") + codificacao + "\"", false);
+    texto = SubstituirTodos(texto, "<Origem>", "<!-- Emissão às 18h: notas da concessionária --><Origem>", false);
+    teste::EscreverArquivo(pastaJob + "/job.xml", codificacao == std::string("UTF-8") ? texto : EmLatin1(texto));
+
+    const auto r = Rodar(pastaJob + "/job.xml");
+    Linhas esperado = Inicio(1);
+    Mais(esperado, BlocoMemoria(d, false, "SQL SERVER"));
+    Mais(esperado, Envio(K310, servico.Url()));
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.linhas, esperado);
+    EXPECT_EQ(Registro(pastaJob + "/Work"), (Pares{{K310, "E"}}));
+  }
+}
+
+TEST_F(SobWine, TwoRunsOfOneFolderPostEachDocumentOnce) {
+  auto& servico = Servico();
+  servico.Comportar([] {
+    Comportamento c;
+    c.atraso = 0.2;
+    return c;
+  }());
+  Banco({{"488", N200()}, {"30", N310()}, {"26", N400i()}, {"46320", N400()}});
+  const std::string job = EscreverJob(NovoJob(servico.Url()));
+  int status = -1;
+  const std::string saida =
+      teste::Rodar(Wine("({exe} '" + job + "' >/dev/null 2>&1; echo a=$?) & ({exe} '" + job +
+                        "' >/dev/null 2>&1; echo b=$?) & wait"),
+                   status);
+  EXPECT_NE(saida.find("a=0"), std::string::npos) << saida;
+  EXPECT_NE(saida.find("b=0"), std::string::npos) << saida;
+  const auto entregas = Entregas(servico);
+  EXPECT_EQ(entregas.size(), 4u);
+  EXPECT_EQ(std::set<Par>(entregas.begin(), entregas.end()).size(), entregas.size()) << "a document went twice";
+  EXPECT_EQ(Registro(), (Pares{{K200, "E"}, {K310, "E"}, {K400i, "E"}, {K400, "E"}}));
+}
+
+TEST_F(SobWine, CtrlCStopsTheRunCleanlyAndKeepsWhatWasAccepted) {
+  auto& servico = Servico();
+  servico.Comportar([] {
+    Comportamento c;
+    c.atraso = 2;
+    return c;
+  }());
+  // Six invoices of keys of their own: each waits for the one before it.
+  std::vector<std::pair<std::string, std::string>> linhas;
+  for (int i = 10; i < 16; ++i)
+    linhas.emplace_back(std::to_string(i), SubstituirTodos(N310(), K310, K310.substr(0, 42) + std::to_string(i), false));
+  Banco(linhas);
+  const std::string job = EscreverJob(NovoJob(servico.Url()));
+  int status = -1;
+  // kill -INT reaches a Windows console program under Wine as Ctrl+C.
+  const std::string log = teste::Rodar(
+      Wine("{exe} '" + job + "' 2>/dev/null & p=$!; sleep 6; kill -INT $p; wait $p; echo \"status=$?\""), status);
+  EXPECT_NE(log.find("status=1"), std::string::npos) << log;
+  const std::string semStatus = log.substr(0, log.rfind("status="));
+  const Linhas r = Resumir(semStatus);
+  ASSERT_FALSE(r.empty());
+  EXPECT_EQ(r.back(), "Erro: Execução interrompida pelo sinal CTRL_C_EVENT");
+  // What was delivered before the stop (and the exchange in flight, which ends) is recorded;
+  // nothing starts after it.
+  const auto entregas = Entregas(servico);
+  EXPECT_GE(entregas.size(), 1u);
+  EXPECT_LT(entregas.size(), 6u);
+  EXPECT_EQ(Registro(), Pares(entregas.begin(), entregas.end()));
+}
+
+}  // namespace
+}  // namespace kiv::e2e
