@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <set>
+#include <sstream>
 
 #include "db/SessaoOdbc.h"
 #include "e2e/Ponta.h"
@@ -190,6 +192,57 @@ TEST_F(SobWine, CtrlCStopsTheRunCleanlyAndKeepsWhatWasAccepted) {
   EXPECT_GE(entregas.size(), 1u);
   EXPECT_LT(entregas.size(), 6u);
   EXPECT_EQ(Registro(), Pares(entregas.begin(), entregas.end()));
+}
+
+}  // namespace
+}  // namespace kiv::e2e
+
+namespace kiv::e2e {
+namespace {
+
+TEST_F(SobWine, AFirebirdJobWithoutTheClientAndAMissingDriverEachGiveOneLineNamingWhatIsMissing) {
+  auto& servico = Servico();
+  // No fbclient.dll exists here: the package still loads, and only the Firebird job fails.
+  Job firebird = NovoJob(servico.Url());
+  firebird.banco = "FIREBIRD";
+  auto r = Rodar(EscreverJob(firebird));
+  EXPECT_EQ(r.status, 1);
+  ASSERT_EQ(r.linhas.size(), 1u);
+  EXPECT_EQ(r.linhas[0].rfind("Erro: Ao abrir conexão com o banco - fbclient.dll: ", 0), 0u) << r.linhas[0];
+
+  // No driver named "Oracle in ..." is registered: the line lists the drivers the system has.
+  Job oracle = NovoJob(servico.Url());
+  oracle.banco = "ORACLE";
+  r = Rodar(EscreverJob(oracle));
+  EXPECT_EQ(r.status, 1);
+  ASSERT_EQ(r.linhas.size(), 1u);
+  EXPECT_EQ(r.linhas[0],
+            "Erro: Ao abrir conexão com o banco - Driver ODBC de ORACLE não instalado: procurado \"Oracle in ...\"; "
+            "o sistema tem \"SQLite3\", \"ODBC Driver 17 for SQL Server\"");
+  EXPECT_TRUE(servico.Requisicoes().empty());
+}
+
+// The DLL's table of exports and imports, as objdump reads it.
+TEST(PacoteWindows, TheDllExportsExactlyItsThreeFunctionsAndImportsOnlySystemDlls) {
+  int status = -1;
+  const std::string tabela =
+      teste::Rodar("x86_64-w64-mingw32-objdump -p '" KIV_WINDOWS_BIN "/KIVXmlVW.dll'", status);
+  ASSERT_EQ(status, 0);
+  std::set<std::string> exportadas, importadas;
+  const size_t inicio = tabela.find("[Ordinal/Name Pointer] Table");
+  ASSERT_NE(inicio, std::string::npos);
+  std::istringstream linhas(tabela.substr(inicio));
+  std::string linha;
+  std::getline(linhas, linha);
+  while (std::getline(linhas, linha) && linha.find('[') != std::string::npos)
+    exportadas.insert(linha.substr(linha.rfind(' ') + 1));
+  std::istringstream todas(tabela);
+  while (std::getline(todas, linha))
+    if (const size_t p = linha.find("DLL Name: "); p != std::string::npos) importadas.insert(linha.substr(p + 10));
+  EXPECT_EQ(exportadas, (std::set<std::string>{"Config", "Executa", "Kiv"}));
+  const std::set<std::string> sistema = {"ADVAPI32.dll", "bcrypt.dll", "CRYPT32.dll", "KERNEL32.dll",
+                                         "msvcrt.dll",   "ODBC32.dll", "OLEAUT32.dll", "WS2_32.dll"};
+  for (const auto& dll : importadas) EXPECT_TRUE(sistema.count(dll)) << dll << " is not a DLL every Windows has";
 }
 
 }  // namespace
