@@ -2,6 +2,8 @@
 // Texts cross the boundary as OLE automation strings (BSTR, UTF-16): the library releases the
 // variable's previous string with SysFreeString and stores a new one from SysAllocStringLen,
 // which the host owns and releases the same way. The path is only read.
+#include "KIVXmlVW.h"
+
 #include <windows.h>
 
 #include <oleauto.h>
