@@ -19,8 +19,25 @@ std::atomic<int> recebidos{0};
 std::atomic<int> retido{0};
 std::atomic<bool> naExecucao{false};
 std::atomic<bool> retendo{false};
-// Set while no run lasts: the events that end the process wait for it.
-HANDLE semExecucao = nullptr;
+// Set while neither a run nor a host holding the events back is at work: the events that end the
+// process wait for it, so the register is written and the host's log is out before the end.
+HANDLE livre = nullptr;
+std::mutex ocupantesMutex;
+int ocupantes = 0;
+
+void Ocupar() {
+  std::lock_guard lock(ocupantesMutex);
+  if (ocupantes++ == 0) ResetEvent(livre);
+}
+
+void Liberar() {
+  std::lock_guard lock(ocupantesMutex);
+  if (--ocupantes == 0) SetEvent(livre);
+}
+
+bool Terminal(DWORD evento) {
+  return evento == CTRL_CLOSE_EVENT || evento == CTRL_LOGOFF_EVENT || evento == CTRL_SHUTDOWN_EVENT;
+}
 
 BOOL WINAPI Tratar(DWORD evento) {
   const int sinal = kBase + static_cast<int>(evento);
@@ -28,26 +45,24 @@ BOOL WINAPI Tratar(DWORD evento) {
     int esperado = 0;
     primeiro.compare_exchange_strong(esperado, sinal);
     recebidos.fetch_add(1);
-    // After a close, log-off or shutdown event the system ends the process as soon as the handler
-    // returns: it returns once the run has ended with its register written, within the system's
-    // grace of about five seconds.
-    if (evento == CTRL_CLOSE_EVENT || evento == CTRL_LOGOFF_EVENT || evento == CTRL_SHUTDOWN_EVENT)
-      WaitForSingleObject(semExecucao, 4500);
-    return TRUE;
-  }
-  if (retendo.load()) {
+  } else if (retendo.load()) {
     int esperado = 0;
     retido.compare_exchange_strong(esperado, sinal);
-    return TRUE;
+  } else {
+    return FALSE;  // outside a run and outside a host: the system's own handling ends the process
   }
-  return FALSE;  // outside a run and outside a host: the system's own handling ends the process
+  // After a close, log-off or shutdown event the system ends the process as soon as the handler
+  // returns: it returns once the run has written its register and the host its log, within the
+  // system's grace of about five seconds.
+  if (Terminal(evento)) WaitForSingleObject(livre, 4500);
+  return TRUE;
 }
 
 // The handler is installed once and stays; what it does follows the flags above.
 void InstalarUmaVez() {
   static std::once_flag feito;
   std::call_once(feito, [] {
-    semExecucao = CreateEventW(nullptr, TRUE, TRUE, nullptr);
+    livre = CreateEventW(nullptr, TRUE, TRUE, nullptr);
     SetConsoleCtrlHandler(&Tratar, TRUE);
   });
 }
@@ -59,6 +74,7 @@ struct AdiamentoDeSinais::Mascara {};
 
 SinaisRetidos::SinaisRetidos() {
   InstalarUmaVez();
+  Ocupar();
   retido = 0;
   retendo = true;
 }
@@ -66,6 +82,7 @@ SinaisRetidos::SinaisRetidos() {
 SinaisRetidos::~SinaisRetidos() {
   retendo = false;
   retido = 0;
+  Liberar();
 }
 
 int SinaisRetidos::Recebido() { return retido.load(); }
@@ -80,7 +97,7 @@ SinaisDeParada::SinaisDeParada() {
   const int antes = retido.exchange(0);
   primeiro = antes;
   recebidos = antes ? 1 : 0;
-  ResetEvent(semExecucao);
+  Ocupar();
   naExecucao = true;
 }
 
@@ -89,7 +106,7 @@ SinaisDeParada::~SinaisDeParada() {
   // Outside a run nothing is asked to stop.
   primeiro = 0;
   recebidos = 0;
-  SetEvent(semExecucao);
+  Liberar();
 }
 
 void SinaisDeParada::Reafirmar() {}
