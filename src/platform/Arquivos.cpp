@@ -87,6 +87,43 @@ void SubstituirArquivo(const std::string& caminho, std::string_view conteudo) {
   if (const int erro = SincronizarPasta(c, pasta)) Falha(erro, pasta);
 }
 
+ArquivoDeAcrescimo::~ArquivoDeAcrescimo() {
+  if (fd_ >= 0) FecharDescritor(fd_);
+}
+
+ArquivoDeAcrescimo::ArquivoDeAcrescimo(ArquivoDeAcrescimo&& outro) noexcept
+    : caminho_(std::move(outro.caminho_)),
+      fd_(std::exchange(outro.fd_, -1)),
+      tamanho_(outro.tamanho_),
+      reservadoAte_(outro.reservadoAte_) {}
+
+ArquivoDeAcrescimo& ArquivoDeAcrescimo::operator=(ArquivoDeAcrescimo&& outro) noexcept {
+  if (this != &outro) {
+    if (fd_ >= 0) FecharDescritor(fd_);
+    caminho_ = std::move(outro.caminho_);
+    fd_ = std::exchange(outro.fd_, -1);
+    tamanho_ = outro.tamanho_;
+    reservadoAte_ = outro.reservadoAte_;
+  }
+  return *this;
+}
+
+void ArquivoDeAcrescimo::Anexar(std::string_view registro) {
+  // A short write (a full disk) would leave half a record: it is cut off again, so the file ends
+  // with whole records only. Should the cut fail too, a reader ignores a last record without its
+  // end.
+  if (const int erro = EscreverTudo(fd_, registro)) {
+    Truncar(fd_, tamanho_);
+    Falha(erro, caminho_);
+  }
+  tamanho_ += registro.size();
+}
+
+void ArquivoDeAcrescimo::Esvaziar() {
+  if (const int erro = Truncar(fd_, 0)) Falha(erro, caminho_);
+  tamanho_ = reservadoAte_ = 0;
+}
+
 TravaExclusiva::TravaExclusiva(const std::string& caminho) {
   Descritor arquivo(AbrirTrava(caminho));
   if (const int erro = Travar(arquivo.fd(), true)) Falha(erro, caminho);
@@ -109,14 +146,14 @@ TravaExclusiva::TravaExclusiva(const std::string& caminho, std::chrono::millisec
 }
 
 TravaExclusiva::~TravaExclusiva() {
-  if (fd_ >= 0) FecharTrava(fd_);  // closing the lock file releases the lock
+  if (fd_ >= 0) FecharDescritor(fd_);  // closing the lock file releases the lock
 }
 
 TravaExclusiva::TravaExclusiva(TravaExclusiva&& outra) noexcept : fd_(std::exchange(outra.fd_, -1)) {}
 
 TravaExclusiva& TravaExclusiva::operator=(TravaExclusiva&& outra) noexcept {
   if (this != &outra) {
-    if (fd_ >= 0) FecharTrava(fd_);
+    if (fd_ >= 0) FecharDescritor(fd_);
     fd_ = std::exchange(outra.fd_, -1);
   }
   return *this;

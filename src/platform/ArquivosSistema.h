@@ -31,7 +31,10 @@ int AbrirTrava(const std::string& caminho);
 // Takes the exclusive lock of the open lock file: waits for it, or only tries. 0, EWOULDBLOCK when
 // a try found it taken, or the errno of the failure.
 int Travar(int fd, bool esperar);
-// Releases the lock with the file.
-void FecharTrava(int fd);
+// Closes a descriptor of the file calls (a lock file's releases its lock).
+void FecharDescritor(int fd);
+
+// Cuts the open file at `tamanho` bytes; 0 or the errno of the failure.
+int Truncar(int fd, size_t tamanho);
 
 }  // namespace kiv::plataforma

@@ -9,8 +9,13 @@
 
 namespace kiv::teste {
 
-// A comma decimal separator and day/month/year dates, and the plain C conventions.
+// A comma decimal separator and day/month/year dates, and the plain C conventions, by the names
+// the C library gives them (the Windows C runtime's own under Wine).
+#if defined(_WIN32)
+inline constexpr const char* kLocalesDoProcesso[] = {"Portuguese_Brazil.1252", "C"};
+#else
 inline constexpr const char* kLocalesDoProcesso[] = {"pt_BR.UTF-8", "C.UTF-8"};
+#endif
 
 // Sets the process locale (all categories) for the life of the object and restores the one that
 // was set before. A locale the machine lacks fails the test: scripts/install-deps.sh makes both.

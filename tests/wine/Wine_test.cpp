@@ -23,6 +23,13 @@ Linhas Inicio(size_t notas) {
   return {kComando, "preparando para gerar dados em memória", "Localizou " + std::to_string(notas) + " notas"};
 }
 
+// Every answer `segundos` late.
+Comportamento Atrasando(double segundos) {
+  Comportamento c;
+  c.atraso = segundos;
+  return c;
+}
+
 // UTF-8 text of Latin-1 characters in one byte each, as ISO-8859-1 and Windows-1252 write them.
 std::string EmLatin1(const std::string& utf8) {
   std::string s;
@@ -144,11 +151,7 @@ TEST_F(SobWine, TheJobFileIsReadInEachEncodingUnderAFolderWithAccents) {
 
 TEST_F(SobWine, TwoRunsOfOneFolderPostEachDocumentOnce) {
   auto& servico = Servico();
-  servico.Comportar([] {
-    Comportamento c;
-    c.atraso = 0.2;
-    return c;
-  }());
+  servico.Comportar(Atrasando(0.2));
   Banco({{"488", N200()}, {"30", N310()}, {"26", N400i()}, {"46320", N400()}});
   const std::string job = EscreverJob(NovoJob(servico.Url()));
   int status = -1;
@@ -166,11 +169,7 @@ TEST_F(SobWine, TwoRunsOfOneFolderPostEachDocumentOnce) {
 
 TEST_F(SobWine, CtrlCStopsTheRunCleanlyAndKeepsWhatWasAccepted) {
   auto& servico = Servico();
-  servico.Comportar([] {
-    Comportamento c;
-    c.atraso = 2;
-    return c;
-  }());
+  servico.Comportar(Atrasando(2));
   // Six invoices of keys of their own: each waits for the one before it.
   std::vector<std::pair<std::string, std::string>> linhas;
   for (int i = 10; i < 16; ++i)

@@ -95,39 +95,6 @@ ArquivoDeAcrescimo::ArquivoDeAcrescimo(const std::string& caminho) : caminho_(ca
   fd_ = arquivo.Soltar();
 }
 
-ArquivoDeAcrescimo::~ArquivoDeAcrescimo() {
-  if (fd_ >= 0) ::close(fd_);
-}
-
-ArquivoDeAcrescimo::ArquivoDeAcrescimo(ArquivoDeAcrescimo&& outro) noexcept
-    : caminho_(std::move(outro.caminho_)),
-      fd_(std::exchange(outro.fd_, -1)),
-      tamanho_(outro.tamanho_),
-      reservadoAte_(outro.reservadoAte_) {}
-
-ArquivoDeAcrescimo& ArquivoDeAcrescimo::operator=(ArquivoDeAcrescimo&& outro) noexcept {
-  if (this != &outro) {
-    if (fd_ >= 0) ::close(fd_);
-    caminho_ = std::move(outro.caminho_);
-    fd_ = std::exchange(outro.fd_, -1);
-    tamanho_ = outro.tamanho_;
-    reservadoAte_ = outro.reservadoAte_;
-  }
-  return *this;
-}
-
-void ArquivoDeAcrescimo::Anexar(std::string_view registro) {
-  // A short write (a full disk) would leave half a record: it is cut off again, so the file ends
-  // with whole records only.
-  if (const int erro = EscreverTudo(fd_, registro)) {
-    if (::ftruncate(fd_, static_cast<off_t>(tamanho_)) != 0) {
-      // The torn record stays; a reader ignores a last record without its end.
-    }
-    Falha(erro, caminho_);
-  }
-  tamanho_ += registro.size();
-}
-
 void ArquivoDeAcrescimo::Reservar(size_t bytes) {
   const int r = ::fallocate(fd_, FALLOC_FL_KEEP_SIZE, static_cast<off_t>(tamanho_), static_cast<off_t>(bytes));
   if (r != 0 && errno != EOPNOTSUPP && errno != ENOSYS) Falha(errno, caminho_);
@@ -136,11 +103,6 @@ void ArquivoDeAcrescimo::Reservar(size_t bytes) {
 
 void ArquivoDeAcrescimo::Sincronizar() {
   if (::fsync(fd_) != 0) Falha(errno, caminho_);
-}
-
-void ArquivoDeAcrescimo::Esvaziar() {
-  if (::ftruncate(fd_, 0) != 0) Falha(errno, caminho_);
-  tamanho_ = reservadoAte_ = 0;
 }
 
 bool Existe(const std::string& caminho) {
@@ -196,6 +158,8 @@ int Travar(int fd, bool esperar) {
   return 0;
 }
 
-void FecharTrava(int fd) { ::close(fd); }
+void FecharDescritor(int fd) { ::close(fd); }
+
+int Truncar(int fd, size_t tamanho) { return ::ftruncate(fd, static_cast<off_t>(tamanho)) == 0 ? 0 : errno; }
 
 }  // namespace kiv::plataforma

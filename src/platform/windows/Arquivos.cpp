@@ -42,13 +42,6 @@ long long Tamanho(int fd) {
   return GetFileSizeEx(HandleDe(fd), &t) ? t.QuadPart : -1;
 }
 
-// Cuts the file at `tamanho` bytes; 0 or the errno of the failure.
-int Truncar(int fd, long long tamanho) {
-  FILE_END_OF_FILE_INFO fim{};
-  fim.EndOfFile.QuadPart = tamanho;
-  return SetFileInformationByHandle(HandleDe(fd), FileEndOfFileInfo, &fim, sizeof fim) ? 0 : ErrnoDoWindows(GetLastError());
-}
-
 }  // namespace
 
 const char* const kSeparadoresDePasta = "/\\";
@@ -90,7 +83,13 @@ int Travar(int fd, bool esperar) {
   return erro == ERROR_LOCK_VIOLATION || erro == ERROR_IO_PENDING ? EWOULDBLOCK : ErrnoDoWindows(erro);
 }
 
-void FecharTrava(int fd) { ::_close(fd); }
+void FecharDescritor(int fd) { ::_close(fd); }
+
+int Truncar(int fd, size_t tamanho) {
+  FILE_END_OF_FILE_INFO fim{};
+  fim.EndOfFile.QuadPart = static_cast<long long>(tamanho);
+  return SetFileInformationByHandle(HandleDe(fd), FileEndOfFileInfo, &fim, sizeof fim) ? 0 : ErrnoDoWindows(GetLastError());
+}
 
 // MoveFileExW with write-through returns only once the rename is on disk: nothing more to flush.
 int SincronizarPasta(ChamadasArquivo&, const std::string&) { return 0; }
@@ -146,37 +145,6 @@ ArquivoDeAcrescimo::ArquivoDeAcrescimo(const std::string& caminho) : caminho_(ca
   fd_ = arquivo.Soltar();
 }
 
-ArquivoDeAcrescimo::~ArquivoDeAcrescimo() {
-  if (fd_ >= 0) ::_close(fd_);
-}
-
-ArquivoDeAcrescimo::ArquivoDeAcrescimo(ArquivoDeAcrescimo&& outro) noexcept
-    : caminho_(std::move(outro.caminho_)),
-      fd_(std::exchange(outro.fd_, -1)),
-      tamanho_(outro.tamanho_),
-      reservadoAte_(outro.reservadoAte_) {}
-
-ArquivoDeAcrescimo& ArquivoDeAcrescimo::operator=(ArquivoDeAcrescimo&& outro) noexcept {
-  if (this != &outro) {
-    if (fd_ >= 0) ::_close(fd_);
-    caminho_ = std::move(outro.caminho_);
-    fd_ = std::exchange(outro.fd_, -1);
-    tamanho_ = outro.tamanho_;
-    reservadoAte_ = outro.reservadoAte_;
-  }
-  return *this;
-}
-
-void ArquivoDeAcrescimo::Anexar(std::string_view registro) {
-  // A short write (a full disk) would leave half a record: it is cut off again, so the file ends
-  // with whole records only.
-  if (const int erro = EscreverTudo(fd_, registro)) {
-    Truncar(fd_, static_cast<long long>(tamanho_));  // if this fails too, a reader ignores the torn record
-    Falha(erro, caminho_);
-  }
-  tamanho_ += registro.size();
-}
-
 void ArquivoDeAcrescimo::Reservar(size_t bytes) {
   // The allocation size reserves clusters beyond the end without changing the file's size.
   FILE_ALLOCATION_INFO reserva{};
@@ -191,11 +159,6 @@ void ArquivoDeAcrescimo::Reservar(size_t bytes) {
 
 void ArquivoDeAcrescimo::Sincronizar() {
   if (!FlushFileBuffers(HandleDe(fd_))) Falha(ErrnoDoWindows(GetLastError()), caminho_);
-}
-
-void ArquivoDeAcrescimo::Esvaziar() {
-  if (const int erro = Truncar(fd_, 0)) Falha(erro, caminho_);
-  tamanho_ = reservadoAte_ = 0;
 }
 
 bool Existe(const std::string& caminho) { return GetFileAttributesW(Largo(caminho).c_str()) != INVALID_FILE_ATTRIBUTES; }
