@@ -16,8 +16,9 @@ std::vector<std::string> Argumentos(int argc, char** argv);
 // Prepares standard output for the log: its bytes go out as they are (CR LF stays CR LF).
 void PrepararSaida();
 
-// Where the package's library is when no --biblioteca names it.
+// Where the package's library is when no --biblioteca names it, and how the usage text says so.
 std::string BibliotecaPadrao();
+extern const char* const kBibliotecaPadrao;
 
 // The package's three entry points, loaded from its library.
 class Pacote {

@@ -37,8 +37,8 @@ void Uso() {
       "\n"
       "Runs the KIVXmlVW job described by JOB.xml, writes its log to standard output and a\n"
       "one-line summary to standard error.\n"
-      "  --biblioteca PATH  load the package from PATH instead of ../lib/kivxmlvw/libKIVXmlVW.so\n"
-      "                     (or ../lib/libKIVXmlVW.so) beside this program (also --biblioteca=PATH)\n"
+      "  --biblioteca PATH  load the package from PATH instead of %s\n"
+      "                     (also --biblioteca=PATH)\n"
       "  --quiet, -q        write only the summary, not the log\n"
       "  --metricas FILE    after the run, write its counts, duration and status to FILE in the\n"
       "                     Prometheus text format (replaced whole, labelled by the job's name)\n"
@@ -59,7 +59,8 @@ void Uso() {
       "  2  usage error, or the package cannot be loaded\n"
       "  3  the run completed, but at least one delivery was refused or failed\n"
       "  4  the run completed, but no delivery reached the service (every one it attempted\n"
-      "     failed on the way: connection, name resolution, time-out, TLS, HTTP error status)\n");
+      "     failed on the way: connection, name resolution, time-out, TLS, HTTP error status)\n",
+      kBibliotecaPadrao);
 }
 
 int Falha(const std::string& mensagem) {

@@ -21,6 +21,8 @@ std::vector<std::string> Argumentos(int argc, char** argv) { return std::vector<
 
 void PrepararSaida() {}
 
+const char* const kBibliotecaPadrao = "../lib/kivxmlvw/libKIVXmlVW.so\n                     (or ../lib/libKIVXmlVW.so) beside this program";
+
 std::string BibliotecaPadrao() {
   // Installed, the package sits in a folder of its own (lib/kivxmlvw/, where no other program
   // looks for libraries); in the build tree it sits in lib/.

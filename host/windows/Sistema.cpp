@@ -32,6 +32,8 @@ std::vector<std::string> Argumentos(int, char**) {
 // In text mode the C runtime would turn the log's CR LF into CR CR LF.
 void PrepararSaida() { _setmode(_fileno(stdout), _O_BINARY); }
 
+const char* const kBibliotecaPadrao = "KIVXmlVW.dll beside this program";
+
 std::string BibliotecaPadrao() { return plataforma::PastaDoExecutavel() + "\\KIVXmlVW.dll"; }
 
 struct Pacote::Funcoes {
