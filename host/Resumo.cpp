@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "comum/Vocabulario.h"
+#include "platform/Arquivos.h"
 
 namespace kiv::hospedeiro {
 namespace {
@@ -28,7 +29,7 @@ std::string Duracao(std::chrono::milliseconds d) {
 }  // namespace
 
 std::string ArquivoRegistro(std::string_view job, std::string_view aaaammdd) {
-  return vocabulario::ArquivoRegistro(vocabulario::PastaWork(job), aaaammdd);
+  return vocabulario::ArquivoRegistro(vocabulario::PastaWork(job, plataforma::SeparadoresDePasta()), aaaammdd);
 }
 
 std::string DiaSeguinte(std::string_view aaaammdd) {

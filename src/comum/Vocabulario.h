@@ -115,8 +115,10 @@ inline constexpr std::string_view kPrefixoPendentes = "NfePendVW_";  // NfePendV
 inline constexpr std::string_view kExtensaoPendentes = ".jsonl";
 
 // The Work folder of a job file: "<folder of the job>/Work", or "Work" for a bare file name.
-inline std::string PastaWork(std::string_view job) {
-  const size_t barra = job.find_last_of('/');
+// `separadores` are the characters that end a folder's name on the system: "/", and on Windows
+// "\\" too.
+inline std::string PastaWork(std::string_view job, std::string_view separadores) {
+  const size_t barra = job.find_last_of(separadores);
   return std::string(barra == std::string_view::npos ? std::string_view() : job.substr(0, barra + 1)) +
          std::string(kPastaWork);
 }

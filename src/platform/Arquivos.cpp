@@ -37,6 +37,8 @@ void FalhaAoAbrir(int erro, const std::string& caminho) {
 
 void DefinirChamadasArquivo(ChamadasArquivo* novas) { chamadas = novas ? novas : &chamadasDoSistema; }
 
+std::string_view SeparadoresDePasta() { return kSeparadoresDePasta; }
+
 std::string PastaDe(const std::string& caminho) {
   const auto barra = caminho.find_last_of(kSeparadoresDePasta);
   if (barra == std::string::npos) return ".";

@@ -15,7 +15,11 @@
 
 namespace kiv::plataforma {
 
-// The folder part of a path: up to its last "/" ("/" for a file at the root, "." without a "/").
+// The characters that end a folder's name in a path: "/", and on Windows "\\" too.
+std::string_view SeparadoresDePasta();
+
+// The folder part of a path: up to its last separator ("/" for a file at the root, "." without
+// one).
 std::string PastaDe(const std::string& caminho);
 
 // Creates the folder together with any missing parent folders; an existing folder is fine.

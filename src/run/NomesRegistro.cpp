@@ -4,11 +4,14 @@
 #include <string_view>
 
 #include "comum/Vocabulario.h"
+#include "platform/Arquivos.h"
 #include "run/RegistroEnviados.h"
 
 namespace kiv::run {
 
-std::string PastaWork(const std::string& caminhoConfiguracao) { return vocabulario::PastaWork(caminhoConfiguracao); }
+std::string PastaWork(const std::string& caminhoConfiguracao) {
+  return vocabulario::PastaWork(caminhoConfiguracao, plataforma::SeparadoresDePasta());
+}
 
 std::string DiarioDoRegistro(const std::string& arquivoRegistro) {
   const std::string_view xml = ".xml";

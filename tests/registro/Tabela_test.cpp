@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/Arquivos.h"
 #include "registro/Impressao.h"
 #include "run/RegistroEnviados.h"
 #include "support/Ambiente.h"
@@ -25,7 +26,8 @@ TEST(RegistroNomes, WorkFolderAndDailyFile) {
       {"/vw.xml", "/Work"},
       {"jobs/vw/job.xml", "jobs/vw/Work"},
       {"vw.xml", "Work"},                 // no folder part: relative to the current directory
-      {"C:\\Jobs\\vw.xml", "Work"},       // a backslash is part of a file name here
+      // A backslash ends a folder's name on Windows; elsewhere it is part of a file name.
+      {"C:\\Jobs\\vw.xml", kiv::plataforma::SeparadoresDePasta() == "/" ? "Work" : "C:\\Jobs\\Work"},
       {"/jobs/dir.v2/vw", "/jobs/dir.v2/Work"},
   };
   for (const auto& c : casos) EXPECT_EQ(kiv::run::PastaWork(c.configuracao), c.pasta) << c.configuracao;

@@ -149,6 +149,19 @@ TEST_F(SobWine, TheJobFileIsReadInEachEncodingUnderAFolderWithAccents) {
   }
 }
 
+TEST_F(SobWine, AJobNamedByAWindowsPathKeepsItsWorkFolderBesideIt) {
+  auto& servico = Servico();
+  Banco({{"30", N310()}});
+  const std::string job = EscreverJob(NovoJob(servico.Url()));
+  // Z: is the machine's root under Wine; the scheduler starts the program in another folder.
+  const std::string windows = "Z:" + SubstituirTodos(job, "/", "\\", false);
+  int status = -1;
+  teste::Rodar(Wine("cd / && {exe} '" + windows + "' >/dev/null 2>&1"), status);
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(Registro(), (Pares{{K310, "E"}}));
+  EXPECT_EQ(Entregas(servico).size(), 1u);
+}
+
 TEST_F(SobWine, TwoRunsOfOneFolderPostEachDocumentOnce) {
   auto& servico = Servico();
   servico.Comportar(Atrasando(0.2));
