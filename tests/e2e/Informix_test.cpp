@@ -78,8 +78,8 @@ class Informix : public Ponta {
   Linhas Rodar(const Job& j) { return Resumir(package::ExecutaPacote(EscreverJob(j))); }
 
   Job JobInformix(const std::string& url) {
-    Job j;
-    j.banco = "INFORMIX";
+    Job j = JobPadrao();
+    j.tipo = "INFORMIX";
     j.dataBase = "dealer";
     j.execute = "SELECT ID, XML#, NFE_PROT FROM NFE";
     j.url = url;
@@ -121,7 +121,7 @@ TEST_F(Informix, OnTheFilePathAnEventSufficesAndAnOldCancellationStaysUnsent) {
   const std::string saida = pasta / "saida";
   std::filesystem::create_directory(saida);
   Job j = JobInformix(servico.Url());
-  j.tipo = "FileSystem";
+  j.resultTipo = "FileSystem";
   j.destino = saida;
   j.mascara = "@ID@.xml";
   const auto r = Rodar(j);

@@ -19,6 +19,7 @@
 #include "nfe/Documento.h"
 #include "nfe/Tags.h"
 #include "support/Ambiente.h"
+#include "support/JobXml.h"
 #include "support/BancoFirebird.h"
 #include "support/ServicoSimulado.h"
 
@@ -111,34 +112,21 @@ class Ponta : public ::testing::Test {
     return d;
   }
 
-  struct Job {
-    std::string banco = "FIREBIRD";
-    std::string dataBase;
-    std::string execute = "SELECT ID, NUMERO, XML# FROM NFE ORDER BY ID";
-    std::string tipo = "Memoria";
-    std::string dados = "XML";
-    std::string destino;
-    std::string mascara;
-    std::string url;
-    std::string simultaneas;  // Destino/Soap/Simultaneas, left out when empty
-  };
+  using Job = teste::JobXml;
+  // The job of most end-to-end tests: invoices ID, NUMERO, XML# of table NFE, read in memory.
+  static Job JobPadrao() {
+    Job j;
+    j.host = "dms";
+    j.execute = "SELECT ID, NUMERO, XML# FROM NFE ORDER BY ID";
+    j.resultTipo = "Memoria";
+    j.dados = "XML";
+    j.destino = "";
+    j.mascara = "";
+    return j;
+  }
   // Writes the job file, pasta/job.xml unless `caminho` names another.
   std::string EscreverJob(const Job& j, std::string caminho = "") {
-    if (caminho.empty()) caminho = pasta / "job.xml";
-    teste::EscreverArquivo(caminho, R"(<?xml version="1.0" encoding="UTF-8"?>
-<Selecao xmlns="urn:kivxmlvw:selecao">
-  <Origem>
-    <Banco><Tipo>)" + j.banco + "</Tipo><Host>dms</Host><DataBase>" + j.dataBase +
-                                          R"(</DataBase><User>SYSDBA</User><Passwd>masterkey</Passwd></Banco>
-    <Execute><![CDATA[)" + j.execute + R"(]]></Execute>
-    <Result><Tipo>)" + j.tipo + "</Tipo><Dados>" + j.dados + "</Dados><Destino>" + j.destino +
-                                          "</Destino><Mascara>" + j.mascara + R"(</Mascara></Result>
-  </Origem>
-  <Destino><Soap><Url>)" + j.url + "</Url>" +
-                                          (j.simultaneas.empty() ? "" : "<Simultaneas>" + j.simultaneas + "</Simultaneas>") +
-                                          R"(</Soap></Destino>
-</Selecao>)");
-    return caminho;
+    return j.Escrever(caminho.empty() ? pasta / "job.xml" : caminho);
   }
 
   // The run's own lines from a framed log (lines ended by CR LF), every named document text
@@ -239,7 +227,7 @@ class PontaFirebird : public Ponta {
   }
 
   Job NovoJob(const std::string& url) {
-    Job j;
+    Job j = JobPadrao();
     j.dataBase = pasta / "dms.fdb";
     j.url = url;
     return j;
