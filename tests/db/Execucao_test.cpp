@@ -28,7 +28,7 @@ struct Banco {
 std::vector<std::string> Rodar(const PastaTemporaria& pasta, const Banco& b, const std::string& execute) {
   const std::string caminho = pasta / "job.xml";
   kiv::teste::JobXml job;
-  job.tipo = b.tipo;
+  job.banco = b.tipo;
   job.host = b.host;
   job.dataBase = b.dataBase;
   job.user = b.user;

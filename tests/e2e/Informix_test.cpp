@@ -79,7 +79,7 @@ class Informix : public Ponta {
 
   Job JobInformix(const std::string& url) {
     Job j = JobPadrao();
-    j.tipo = "INFORMIX";
+    j.banco = "INFORMIX";
     j.dataBase = "dealer";
     j.execute = "SELECT ID, XML#, NFE_PROT FROM NFE";
     j.url = url;

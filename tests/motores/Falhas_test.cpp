@@ -31,7 +31,7 @@ struct Job {
 Linhas Rodar(const teste::PastaTemporaria& pasta, const Job& j, const std::string& url) {
   const std::string caminho = pasta / "job.xml";
   teste::JobXml job;
-  job.tipo = j.tipo;
+  job.banco = j.tipo;
   job.host = "";
   job.dataBase = j.dataBase;
   job.user = j.usuario;

@@ -15,7 +15,7 @@ std::string Elemento(const char* nome, const std::optional<std::string>& valor) 
 std::string JobXml::Texto() const {
   std::string xml = declaracao ? "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n" : "";
   xml += "<Selecao xmlns=\"urn:kivxmlvw:selecao\">\n  <Origem>\n";
-  xml += "    <Banco>" + Elemento("Tipo", tipo) + Elemento("Host", host) + Elemento("DataBase", dataBase) +
+  xml += "    <Banco>" + Elemento("Tipo", banco) + Elemento("Host", host) + Elemento("DataBase", dataBase) +
          Elemento("User", user) + Elemento("Passwd", passwd) + "</Banco>\n";
   if (execute) xml += "    <Execute><![CDATA[" + *execute + "]]></Execute>\n";
   if (resultTipo || dados || destino || mascara)

@@ -10,7 +10,7 @@ namespace kiv::teste {
 struct JobXml {
   bool declaracao = true;  // the <?xml ...?> line
   // Origem/Banco
-  std::string tipo = "FIREBIRD";
+  std::string banco = "FIREBIRD";  // Banco/Tipo, the engine
   std::optional<std::string> host;
   std::string dataBase;
   std::optional<std::string> user = "SYSDBA";
