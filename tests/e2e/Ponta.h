@@ -200,6 +200,35 @@ class Ponta : public ::testing::Test {
     return pares;
   }
 
+  // The host program's summary line against what really happened in the run: every acceptance it
+  // counts is a new pair of the register (invoices as "E", cancellations as "C") that the stand-in
+  // received; the stand-in received at least the accepted and refused deliveries and no more than
+  // every counted attempt; nothing the register held before the run went again. `recebidas` are
+  // the stand-in's deliveries during the run, `antes` the register's pairs before it.
+  void ConferirResumo(const std::string& resumo, const std::vector<Par>& recebidas, const Pares& antes = {}) const {
+    static const std::regex contagem(
+        R"re((\d+) selected, (\d+) delivered as invoices, (\d+) as cancellations, (\d+) already sent today \(skipped\), (\d+) refused, (\d+) failed; )re");
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(resumo, m, contagem)) << resumo;
+    const size_t nfe = std::stoul(m[2]), cancelamentos = std::stoul(m[3]), puladas = std::stoul(m[4]),
+                 recusadas = std::stoul(m[5]), falhas = std::stoul(m[6]);
+    Pares novos;
+    for (const Par& p : Registro())
+      if (!antes.count(p)) novos.insert(p);
+    size_t novasNFe = 0;
+    for (const Par& p : novos) {
+      novasNFe += p.second == "E";
+      EXPECT_NE(std::find(recebidas.begin(), recebidas.end(), p), recebidas.end())
+          << p.first << " " << p.second << " is recorded but the service never received it";
+    }
+    EXPECT_EQ(novasNFe, nfe) << resumo;
+    EXPECT_EQ(novos.size() - novasNFe, cancelamentos) << resumo;
+    EXPECT_GE(recebidas.size(), nfe + cancelamentos + recusadas) << resumo;
+    EXPECT_LE(recebidas.size(), nfe + cancelamentos + recusadas + falhas) << resumo;
+    EXPECT_LE(puladas, antes.size()) << resumo;
+    for (const Par& p : recebidas) EXPECT_FALSE(antes.count(p)) << p.first << " " << p.second << " went again";
+  }
+
   teste::PastaTemporaria pasta;
 
  private:
