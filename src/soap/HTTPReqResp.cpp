@@ -1,231 +1,21 @@
 #include "soap/HTTPReqResp.h"
 
-#include <curl/curl.h>
-
 #include <algorithm>
-#include <cstring>
-#include <mutex>
 #include <optional>
 #include <utility>
 
 #include "comum/Limites.h"
 #include "comum/Texto.h"
-#include "platform/PaginaCodigo.h"
 #include "platform/Sinais.h"
+#include "soap/Canal.h"
+#include "soap/Curl.h"
 
 namespace kiv::soap {
 namespace {
 
-// A reply larger than this is refused rather than held in memory.
-constexpr size_t kMaximoResposta = size_t{64} << 20;
-
 // How long a wait for the network lasts before the run looks at its own business again (the
 // register's pending writes); a stop signal wakes the wait at once.
 constexpr int kEsperaMs = 250;
-
-struct LiberaCurl {
-  void operator()(CURL* c) const { curl_easy_cleanup(c); }
-};
-struct LiberaMulti {
-  void operator()(CURLM* m) const { curl_multi_cleanup(m); }
-};
-struct LiberaLista {
-  void operator()(curl_slist* l) const { curl_slist_free_all(l); }
-};
-using Curl = std::unique_ptr<CURL, LiberaCurl>;
-using Multi = std::unique_ptr<CURLM, LiberaMulti>;
-using ListaCabecalhos = std::unique_ptr<curl_slist, LiberaLista>;
-
-template <typename T>
-void Definir(CURL* c, CURLoption opcao, T valor) {
-  const CURLcode r = curl_easy_setopt(c, opcao, valor);
-  if (r != CURLE_OK) throw ErroHTTP(curl_easy_strerror(r));
-}
-
-std::string SemAspas(std::string_view v) {
-  std::string s = Trim(v);
-  if (s.size() >= 2 && (s.front() == '"' || s.front() == '\'') && s.back() == s.front())
-    s = s.substr(1, s.size() - 2);
-  return Trim(s);
-}
-
-// The charset parameter of a Content-Type value, or "".
-std::string CharsetDoTipo(std::string_view tipo) {
-  size_t inicio = tipo.find(';');
-  while (inicio != std::string_view::npos) {
-    const size_t fim = tipo.find(';', inicio + 1);
-    const std::string_view parametro = tipo.substr(inicio + 1, fim == std::string_view::npos ? fim : fim - inicio - 1);
-    const size_t igual = parametro.find('=');
-    if (igual != std::string_view::npos && IgualSemCaso(Trim(parametro.substr(0, igual)), "charset"))
-      return SemAspas(parametro.substr(igual + 1));
-    inicio = fim;
-  }
-  return {};
-}
-
-// The encoding of an XML declaration at the start of the bytes, or "".
-std::string EncodingDaDeclaracao(std::string_view bytes) {
-  if (bytes.substr(0, 3) == "\xEF\xBB\xBF") bytes.remove_prefix(3);
-  if (bytes.substr(0, 5) != "<?xml") return {};
-  const std::string_view declaracao = bytes.substr(0, bytes.find("?>"));
-  size_t p = declaracao.find("encoding");
-  if (p == std::string_view::npos) return {};
-  p = declaracao.find('=', p);
-  if (p == std::string_view::npos) return {};
-  p = declaracao.find_first_not_of(" \t\r\n", p + 1);
-  if (p == std::string_view::npos || (declaracao[p] != '"' && declaracao[p] != '\'')) return {};
-  const size_t fim = declaracao.find(declaracao[p], p + 1);
-  if (fim == std::string_view::npos) return {};
-  return std::string(declaracao.substr(p + 1, fim - p - 1));
-}
-
-// Texts for the usual statuses, for a status line that carries none.
-const char* TextoPadraoStatus(long codigo) {
-  switch (codigo) {
-    case 300: return "Multiple Choices";
-    case 301: return "Moved Permanently";
-    case 302: return "Found";
-    case 303: return "See Other";
-    case 304: return "Not Modified";
-    case 307: return "Temporary Redirect";
-    case 308: return "Permanent Redirect";
-    case 400: return "Bad Request";
-    case 401: return "Unauthorized";
-    case 403: return "Forbidden";
-    case 404: return "Not Found";
-    case 405: return "Method Not Allowed";
-    case 407: return "Proxy Authentication Required";
-    case 408: return "Request Timeout";
-    case 413: return "Payload Too Large";
-    case 415: return "Unsupported Media Type";
-    case 501: return "Not Implemented";
-    case 502: return "Bad Gateway";
-    case 503: return "Service Unavailable";
-    case 504: return "Gateway Timeout";
-    default: return "";
-  }
-}
-
-}  // namespace
-
-void IniciarCurl() {
-  static std::once_flag feito;
-  std::call_once(feito, [] {
-    if (curl_global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) throw ErroHTTP("libcurl could not be initialised");
-  });
-}
-
-std::string DecodificarResposta(std::string_view bytes, std::string_view tipoConteudo) {
-  std::string charset = CharsetDoTipo(tipoConteudo);
-  if (charset.empty()) charset = EncodingDaDeclaracao(bytes);
-  const bool utf8Declarado = IgualSemCaso(charset, "utf-8") || IgualSemCaso(charset, "utf8");
-  if (!charset.empty() && !utf8Declarado) {
-    if (auto texto = plataforma::DeCharset(bytes, charset)) return *std::move(texto);
-    // An unknown charset name: read the bytes as if nothing was declared.
-  }
-  // Declared UTF-8 that is not valid UTF-8 comes from a server that writes its code page anyway.
-  if (plataforma::Utf8Valido(bytes)) return std::string(bytes);
-  return plataforma::DeAnsi(bytes);
-}
-
-namespace {
-
-// One easy handle and the exchange it carries: a channel of its own, so that several exchanges
-// can be in flight at once over the multi handle's kept-alive connections.
-struct Canal {
-  Curl curl;
-  char erro[CURL_ERROR_SIZE] = {};
-  std::string requisicao;  // owned while libcurl reads it
-  std::string_view restante;
-  std::string resposta;
-  std::string textoStatus;
-  std::string url;
-  bool excedeu = false;
-  bool ocupado = false;
-  THTTPReqResp::Ticket ticket = 0;
-  std::string certificado;  // the certificate setting its handle carries ("": libcurl's defaults)
-
-  // libcurl reads the body through this function and cannot rewind it: when a kept-alive
-  // connection dies after the request went out, libcurl's own retry fails instead of posting the
-  // document a second time.
-  static size_t Ler(char* destino, size_t tamanho, size_t n, void* usuario) {
-    auto* c = static_cast<Canal*>(usuario);
-    const size_t quanto = std::min(tamanho * n, c->restante.size());
-    std::memcpy(destino, c->restante.data(), quanto);
-    c->restante.remove_prefix(quanto);
-    return quanto;
-  }
-
-  static size_t Escrever(char* dados, size_t, size_t n, void* usuario) {
-    auto* c = static_cast<Canal*>(usuario);
-    if (c->resposta.size() + n > kMaximoResposta) {
-      c->excedeu = true;
-      return 0;
-    }
-    c->resposta.append(dados, n);
-    return n;
-  }
-
-  // Keeps the text of the last status line ("HTTP/1.1 404 Not Found"), so an interim
-  // "100 Continue" does not hide the final one.
-  static size_t Cabecalho(char* dados, size_t, size_t n, void* usuario) {
-    auto* c = static_cast<Canal*>(usuario);
-    const std::string_view linha(dados, n);
-    if (linha.substr(0, 5) == "HTTP/") {
-      const size_t codigo = linha.find(' ');
-      const size_t texto = codigo == std::string_view::npos ? codigo : linha.find(' ', codigo + 1);
-      c->textoStatus = texto == std::string_view::npos ? std::string() : Trim(linha.substr(texto + 1));
-    }
-    return n;
-  }
-
-  // The reply as UTF-8 text, or the exchange's failure.
-  std::string Resultado(CURLcode r) {
-    CURL* c = curl.get();
-    if (r != CURLE_OK) {
-      if (excedeu) throw ErroHTTP("Reply larger than " + std::to_string(kMaximoResposta) + " bytes");
-      // libcurl tried to post again on a new connection because the kept-alive one died after
-      // the request went out; it could not rewind the body, so nothing was sent twice. What the
-      // server did is what it does on a new connection: it closed without a reply.
-      if (r == CURLE_SEND_FAIL_REWIND) throw ErroHTTP("Empty reply from server");
-      throw ErroHTTP(erro[0] ? erro : curl_easy_strerror(r));
-    }
-    long status = 0;
-    curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
-    // A SOAP fault comes with 500 and is evaluated like any other reply.
-    if (status >= 300 && status != 500) {
-      const std::string texto = textoStatus.empty() ? TextoPadraoStatus(status) : textoStatus;
-      throw ErroHTTP(texto + " (" + std::to_string(status) + ") - '" + url + "'");
-    }
-    char* tipo = nullptr;
-    curl_easy_getinfo(c, CURLINFO_CONTENT_TYPE, &tipo);
-    const std::string tipoConteudo = tipo ? tipo : "";
-    if (IgualSemCaso(tipoConteudo, "text/plain") || IgualSemCaso(tipoConteudo, "text/html"))
-      throw ErroHTTP("Received content of invalid Content-Type setting: " + tipoConteudo + " - SOAP expects \"text/xml\"");
-    return DecodificarResposta(resposta, tipoConteudo);
-  }
-};
-
-}  // namespace
-
-namespace {
-
-// Whether an exchange that ended with `r` failed before any connection to the service existed.
-bool SemConexao(CURL* c, CURLcode r) {
-  switch (r) {
-    case CURLE_COULDNT_RESOLVE_HOST:
-    case CURLE_COULDNT_RESOLVE_PROXY:
-    case CURLE_COULDNT_CONNECT:
-      return true;
-    case CURLE_OPERATION_TIMEDOUT: {
-      // A time-out while connecting: the connection was never made.
-      curl_off_t conectado = 0;
-      return curl_easy_getinfo(c, CURLINFO_CONNECT_TIME_T, &conectado) == CURLE_OK && conectado == 0;
-    }
-    default:
-      return false;
-  }
-}
 
 }  // namespace
 
@@ -276,28 +66,8 @@ struct THTTPReqResp::Estado {
   }
 
   Canal& NovoCanal() {
-    auto canal = std::make_unique<Canal>();
-    canal->curl.reset(curl_easy_init());
-    if (!canal->curl) throw ErroHTTP("libcurl could not create a handle");
-    CURL* c = canal->curl.get();
-    Definir(c, CURLOPT_PRIVATE, canal.get());
-    Definir(c, CURLOPT_ERRORBUFFER, canal->erro);
-    Definir(c, CURLOPT_NOSIGNAL, 1L);
-    Definir(c, CURLOPT_PROTOCOLS_STR, "http,https");
-    Definir(c, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
-    Definir(c, CURLOPT_TCP_NODELAY, 1L);
-    Definir(c, CURLOPT_TCP_KEEPALIVE, 1L);
-    Definir(c, CURLOPT_USERAGENT, "KIVXmlVW");
-    Definir(c, CURLOPT_POST, 1L);
-    Definir(c, CURLOPT_READFUNCTION, &Canal::Ler);
-    Definir(c, CURLOPT_READDATA, canal.get());
-    Definir(c, CURLOPT_MAXAGE_CONN, static_cast<long>(idadeConexao.count()));
-    Definir(c, CURLOPT_WRITEFUNCTION, &Canal::Escrever);
-    Definir(c, CURLOPT_WRITEDATA, canal.get());
-    Definir(c, CURLOPT_HEADERFUNCTION, &Canal::Cabecalho);
-    Definir(c, CURLOPT_HEADERDATA, canal.get());
-    // Proxies: with no CURLOPT_PROXY, libcurl reads http_proxy, https_proxy, all_proxy, no_proxy.
-    AplicarLimites(c);
+    auto canal = std::make_unique<Canal>(idadeConexao);
+    AplicarLimites(canal->curl.get());
     canais.push_back(std::move(canal));
     return *canais.back();
   }
@@ -334,9 +104,7 @@ struct THTTPReqResp::Estado {
       fim.falha = e.what();
       fim.falhou = true;
     }
-    canal.ocupado = false;
-    canal.requisicao = std::string();
-    canal.resposta = std::string();
+    canal.Liberar();
     concluidas.push_back(std::move(fim));
   }
 
@@ -437,13 +205,7 @@ THTTPReqResp::Ticket THTTPReqResp::Iniciar(std::string requisicao) {
   Definir(c, CURLOPT_URL, e.url.c_str());
   Definir(c, CURLOPT_HTTPHEADER, e.cabecalhos.get());
   Definir(c, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(requisicao.size()));
-  canal.erro[0] = '\0';
-  canal.resposta.clear();
-  canal.textoStatus.clear();
-  canal.excedeu = false;
-  canal.url = e.url;
-  canal.requisicao = std::move(requisicao);
-  canal.restante = canal.requisicao;
+  canal.Preparar(std::move(requisicao), e.url);
   const CURLMcode adicionado = curl_multi_add_handle(e.multi.get(), c);
   if (adicionado != CURLM_OK) throw ErroHTTP(curl_multi_strerror(adicionado));
   canal.ocupado = true;

@@ -1,28 +1,18 @@
 #pragma once
 // HTTPReqResp: the one HTTP client of a run (one reused libcurl handle, so the connection to the
-// web service stays alive from one delivery to the next).
+// web service stays alive from one delivery to the next). The transport lives here and in
+// Canal/Curl, what a reply means in RespostaHTTP. The delivery of one document
+// (TdmKIVVW::TransmitirNFe) stays in src/run: it logs through the run's vocabulary and records
+// acceptances in the run's register, neither of which this layer may see.
 #include <chrono>
 #include <functional>
 #include <memory>
-#include <stdexcept>
 #include <string>
-#include <string_view>
 #include <vector>
 
+#include "soap/ErroHTTP.h"
+
 namespace kiv::soap {
-
-// A failed exchange; what() is the message the run log shows.
-class ErroHTTP : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
-
-// libcurl's process-wide set-up, done once whichever thread asks first.
-void IniciarCurl();
-
-// The reply bytes as UTF-8: by the charset the reply declares (Content-Type, else the XML
-// declaration), else as they are when they are valid UTF-8, else from the ANSI code page.
-std::string DecodificarResposta(std::string_view bytes, std::string_view tipoConteudo);
 
 // The value of Destino/Soap/Certificado that trusts the system's authorities.
 inline constexpr const char* kCertificadoSistema = "sistema";

@@ -33,6 +33,9 @@ class Configuracao : public ::testing::Test {
   PastaTemporaria pasta;
 };
 
+// The configurations here are the reader's own input under test (namespaces, letter case, odd
+// text nodes, line numbers of errors), so they stay written out rather than built with
+// teste::JobXml.
 const char* kCompleta = R"(<?xml version="1.0" encoding="UTF-8"?>
 <Selecao xmlns="urn:kivxmlvw:selecao">
   <Nome>Notas VW</Nome>

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <map>
 
 #include "db/ErroBanco.h"
 #include "db/KIVConexao.h"
@@ -23,37 +24,53 @@ namespace {
 using kiv::db::TBD;
 using kiv::db::TConexao;
 
-struct Montagem {
-  const char* tipo;
-  std::unique_ptr<TConexao> conexao;
-  const char* driver;
-  const char* nome;
-  const char* funcao;
-  const char* biblioteca;
-  const char* fornecedor;
-  std::vector<std::string> linhas;
-};
+// The settings of a parameter list by key. Nothing reads the list in order: a setting is found by
+// its key (the first line that has it), so each key must appear once.
+std::map<std::string, std::string> PorChave(const std::vector<std::string>& linhas) {
+  std::map<std::string, std::string> valores;
+  for (const auto& linha : linhas) {
+    const size_t igual = linha.find('=');
+    EXPECT_NE(igual, std::string::npos) << linha;
+    EXPECT_TRUE(valores.emplace(linha.substr(0, igual), linha.substr(igual + 1)).second) << "twice: " << linha;
+  }
+  return valores;
+}
 
-TEST(TBDConstrutores, LeaveExactlyTheirSettingsAndLinesInOrder) {
-  Montagem casos[] = {
+TEST(TBDConstrutores, NameTheirDriverAndCarryExactlyTheirSettings) {
+  const struct {
+    const char* tipo;
+    std::unique_ptr<TConexao> conexao;
+    // The driver's identity, which picks the client and its session options.
+    const char* driver;
+    const char* nome;
+    const char* funcao;
+    const char* biblioteca;
+    const char* fornecedor;
+    // Every setting the list carries; the address, the user and the password are the caller's.
+    std::map<std::string, std::string> parametros;
+  } casos[] = {
       {"ORACLE", TBD::CriarConexaoOracle("orcl", "usr", "pw"), "DevartOracle", "Devart Oracle", "getSQLDriverORA",
        "dbexpoda40.dll", "oci.dll",
-       {"EnableBCD=False", "BlobSize=-1", "Oracle TransIsolation=ReadCommited", "DataBase=orcl", "User_Name=usr",
-        "Password=pw"}},
+       {{"DataBase", "orcl"}, {"User_Name", "usr"}, {"Password", "pw"},
+        {"Oracle TransIsolation", "ReadCommited"}, {"EnableBCD", "False"}, {"BlobSize", "-1"}}},
       {"SQL SERVER", TBD::CriarConexaoSqlServer("", "base", "usr", ""), "DevartSQLServer", "Devart SQL Server",
        "getSQLDriverSQLServer", "dbexpsda40.dll", "sqloledb.dll",
-       {"EnableBCD=False", "BlobSize=-1", "HostName=", "DataBase=base", "User_Name=usr", "Password=",
-        "ErrorResourceFile=", "LocaleCode=0000", "MSSQL TransIsolation=ReadCommited", "OS Authentication=False"}},
+       {{"HostName", ""}, {"DataBase", "base"}, {"User_Name", "usr"}, {"Password", ""},
+        {"MSSQL TransIsolation", "ReadCommited"}, {"OS Authentication", "False"}, {"EnableBCD", "False"},
+        {"BlobSize", "-1"}, {"ErrorResourceFile", ""}, {"LocaleCode", "0000"}}},
+      // A password keeps its spaces.
       {"FIREBIRD", TBD::CriarConexaoFirebird("srv:/db/x.fdb", "SYSDBA", " pw "), "DevartInterBase",
        "Devart InterBase", "getSQLDriverInterBase", "dbexpida40.dll", "fbclient.dll",
-       {"EnableBCD=False", "BlobSize=-1", "CommitRetain=False", "LocaleCode=0000", "RoleName=RoleName",
-        "UseUnicode=False", "DevartInterBase TransIsolation=ReadCommited", "WaitOnLocks=True", "SQLDialect=3",
-        "DataBase=srv:/db/x.fdb", "User_Name=SYSDBA", "Password= pw "}},
+       {{"DataBase", "srv:/db/x.fdb"}, {"User_Name", "SYSDBA"}, {"Password", " pw "},
+        {"DevartInterBase TransIsolation", "ReadCommited"}, {"WaitOnLocks", "True"}, {"SQLDialect", "3"},
+        {"RoleName", "RoleName"}, {"CommitRetain", "False"}, {"UseUnicode", "False"}, {"EnableBCD", "False"},
+        {"BlobSize", "-1"}, {"LocaleCode", "0000"}}},
+      // Informix reads dirty: the dealer systems lock rows for long.
       {"INFORMIX", TBD::CriarConexaoInformix("ol_srv", "loja", "informix", "pw"), "Informix", "InformixConnection",
        "getSQLDriverINFORMIX", "dbxinf30.dll", "isqlt09a.dll",
-       {"DriverName=Informix", "HostName=ol_srv", "DataBase=loja", "User_Name=informix", "Password=pw",
-        "BlobSize=-1", "ErrorResourceFile=", "LocaleCode=0000", "Informix TransIsolation=DirtyRead",
-        "Trim Char=False"}},
+       {{"DriverName", "Informix"}, {"HostName", "ol_srv"}, {"DataBase", "loja"}, {"User_Name", "informix"},
+        {"Password", "pw"}, {"Informix TransIsolation", "DirtyRead"}, {"Trim Char", "False"}, {"BlobSize", "-1"},
+        {"ErrorResourceFile", ""}, {"LocaleCode", "0000"}}},
   };
   for (const auto& c : casos) {
     SCOPED_TRACE(c.tipo);
@@ -64,7 +81,8 @@ TEST(TBDConstrutores, LeaveExactlyTheirSettingsAndLinesInOrder) {
     EXPECT_EQ(c.conexao->VendorLib, c.fornecedor);
     EXPECT_FALSE(c.conexao->LoginPrompt);
     EXPECT_FALSE(c.conexao->LoadParamsOnConnect);
-    EXPECT_EQ(c.conexao->Params, c.linhas);
+    EXPECT_EQ(PorChave(c.conexao->Params), c.parametros);
+    for (const auto& [chave, valor] : c.parametros) EXPECT_EQ(c.conexao->Parametro(chave), valor) << chave;
     EXPECT_FALSE(c.conexao->Connected());
   }
 }

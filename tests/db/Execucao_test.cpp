@@ -14,6 +14,7 @@
 #include "package/Executa.h"
 #include "support/Ambiente.h"
 #include "support/BancoFirebird.h"
+#include "support/JobXml.h"
 
 namespace {
 
@@ -26,17 +27,17 @@ struct Banco {
 // Writes a job file into `pasta` and runs it; returns the run's own lines, between the frame.
 std::vector<std::string> Rodar(const PastaTemporaria& pasta, const Banco& b, const std::string& execute) {
   const std::string caminho = pasta / "job.xml";
-  kiv::teste::EscreverArquivo(caminho, R"(<?xml version="1.0" encoding="UTF-8"?>
-<Selecao xmlns="urn:kivxmlvw:selecao">
-  <Origem>
-    <Banco><Tipo>)" + b.tipo + "</Tipo><Host>" + b.host + "</Host><DataBase>" + b.dataBase +
-                                              "</DataBase><User>" + b.user + "</User><Passwd>" + b.passwd +
-                                              R"(</Passwd></Banco>
-    <Execute><![CDATA[)" + execute + R"(]]></Execute>
-    <Result><Tipo>Memoria</Tipo><Dados>XML</Dados></Result>
-  </Origem>
-  <Destino><Soap><Url>http://127.0.0.1:9/ws</Url></Soap></Destino>
-</Selecao>)");
+  kiv::teste::JobXml job;
+  job.banco = b.tipo;
+  job.host = b.host;
+  job.dataBase = b.dataBase;
+  job.user = b.user;
+  job.passwd = b.passwd;
+  job.execute = execute;
+  job.resultTipo = "Memoria";
+  job.dados = "XML";
+  job.url = "http://127.0.0.1:9/ws";
+  job.Escrever(caminho);
   auto linhas = kiv::package::LinhasDoPacote(caminho);
   EXPECT_GE(linhas.size(), 4u);
   if (linhas.size() < 4) return linhas;

@@ -85,7 +85,10 @@ TEST_F(Administrador, EachAnswerOfTheServiceGivesItsStatusSummaryAndReason) {
     std::filesystem::remove_all(pasta / "Work");
     servico.Comportar(c.comportamento);
     const std::string url = c.portaFechada ? servico.UrlFechada() : servico.Url();
+    const size_t jaRecebidas = Entregas(servico).size();
     const auto r = Executar(EscreverJob(NovoJob(url)));
+    const auto entregas = Entregas(servico);
+    ConferirResumo(r.resumo, std::vector<Par>(entregas.begin() + jaRecebidas, entregas.end()));
 
     EXPECT_EQ(r.status, c.status) << r.resumo;
     // A status other than 0 goes to the journal as an error ("<3>").
@@ -110,8 +113,14 @@ TEST_F(Administrador, EachAnswerOfTheServiceGivesItsStatusSummaryAndReason) {
   std::filesystem::remove_all(pasta / "Work");
   servico.Limpar();
   const std::string job = EscreverJob(NovoJob(servico.Url()));
-  ASSERT_EQ(Executar(job).status, 0);
+  const auto primeira = Executar(job);
+  ASSERT_EQ(primeira.status, 0);
+  ConferirResumo(primeira.resumo, Entregas(servico));
+  const Pares registradas = Registro();
+  const size_t jaRecebidas = Entregas(servico).size();
   const auto r = Executar(job);
+  const auto entregas = Entregas(servico);
+  ConferirResumo(r.resumo, std::vector<Par>(entregas.begin() + jaRecebidas, entregas.end()), registradas);
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.resumo.rfind("kivxmlvw: 2 selected, 0 delivered as invoices, 0 as cancellations, 3 already sent today "
                            "(skipped), 0 refused, 0 failed; register " + ArquivoDoRegistro() + "; ", 0), 0u)

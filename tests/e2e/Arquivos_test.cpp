@@ -21,7 +21,7 @@ class Arquivos : public PontaFirebird {
  protected:
   Job JobArquivos(const std::string& url, const std::string& pastaDestino, const std::string& mascara) {
     Job j = NovoJob(url);
-    j.tipo = "FileSystem";
+    j.resultTipo = "FileSystem";
     j.destino = pastaDestino;
     j.mascara = mascara;
     return j;

@@ -78,7 +78,7 @@ class Informix : public Ponta {
   Linhas Rodar(const Job& j) { return Resumir(package::ExecutaPacote(EscreverJob(j))); }
 
   Job JobInformix(const std::string& url) {
-    Job j;
+    Job j = JobPadrao();
     j.banco = "INFORMIX";
     j.dataBase = "dealer";
     j.execute = "SELECT ID, XML#, NFE_PROT FROM NFE";
@@ -121,7 +121,7 @@ TEST_F(Informix, OnTheFilePathAnEventSufficesAndAnOldCancellationStaysUnsent) {
   const std::string saida = pasta / "saida";
   std::filesystem::create_directory(saida);
   Job j = JobInformix(servico.Url());
-  j.tipo = "FileSystem";
+  j.resultTipo = "FileSystem";
   j.destino = saida;
   j.mascara = "@ID@.xml";
   const auto r = Rodar(j);

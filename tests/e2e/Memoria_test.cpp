@@ -124,7 +124,7 @@ TEST_F(Memoria, OnlyTheExactFileSystemTakesTheFilePathAndACommandHoldingErroRuns
     std::filesystem::remove_all(pasta / "Work");
     std::filesystem::create_directories(pasta / "saida");
     Job j = NovoJob(servico.Url());
-    j.tipo = c.tipo;
+    j.resultTipo = c.tipo;
     j.execute = c.execute;
     j.destino = pasta / "saida";
     j.mascara = "@ID@.xml";

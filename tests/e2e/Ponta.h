@@ -19,6 +19,7 @@
 #include "nfe/Documento.h"
 #include "nfe/Tags.h"
 #include "support/Ambiente.h"
+#include "support/JobXml.h"
 #include "support/BancoFirebird.h"
 #include "support/ServicoSimulado.h"
 
@@ -111,34 +112,21 @@ class Ponta : public ::testing::Test {
     return d;
   }
 
-  struct Job {
-    std::string banco = "FIREBIRD";
-    std::string dataBase;
-    std::string execute = "SELECT ID, NUMERO, XML# FROM NFE ORDER BY ID";
-    std::string tipo = "Memoria";
-    std::string dados = "XML";
-    std::string destino;
-    std::string mascara;
-    std::string url;
-    std::string simultaneas;  // Destino/Soap/Simultaneas, left out when empty
-  };
+  using Job = teste::JobXml;
+  // The job of most end-to-end tests: invoices ID, NUMERO, XML# of table NFE, read in memory.
+  static Job JobPadrao() {
+    Job j;
+    j.host = "dms";
+    j.execute = "SELECT ID, NUMERO, XML# FROM NFE ORDER BY ID";
+    j.resultTipo = "Memoria";
+    j.dados = "XML";
+    j.destino = "";
+    j.mascara = "";
+    return j;
+  }
   // Writes the job file, pasta/job.xml unless `caminho` names another.
   std::string EscreverJob(const Job& j, std::string caminho = "") {
-    if (caminho.empty()) caminho = pasta / "job.xml";
-    teste::EscreverArquivo(caminho, R"(<?xml version="1.0" encoding="UTF-8"?>
-<Selecao xmlns="urn:kivxmlvw:selecao">
-  <Origem>
-    <Banco><Tipo>)" + j.banco + "</Tipo><Host>dms</Host><DataBase>" + j.dataBase +
-                                          R"(</DataBase><User>SYSDBA</User><Passwd>masterkey</Passwd></Banco>
-    <Execute><![CDATA[)" + j.execute + R"(]]></Execute>
-    <Result><Tipo>)" + j.tipo + "</Tipo><Dados>" + j.dados + "</Dados><Destino>" + j.destino +
-                                          "</Destino><Mascara>" + j.mascara + R"(</Mascara></Result>
-  </Origem>
-  <Destino><Soap><Url>)" + j.url + "</Url>" +
-                                          (j.simultaneas.empty() ? "" : "<Simultaneas>" + j.simultaneas + "</Simultaneas>") +
-                                          R"(</Soap></Destino>
-</Selecao>)");
-    return caminho;
+    return j.Escrever(caminho.empty() ? pasta / "job.xml" : caminho);
   }
 
   // The run's own lines from a framed log (lines ended by CR LF), every named document text
@@ -212,6 +200,35 @@ class Ponta : public ::testing::Test {
     return pares;
   }
 
+  // The host program's summary line against what really happened in the run: every acceptance it
+  // counts is a new pair of the register (invoices as "E", cancellations as "C") that the stand-in
+  // received; the stand-in received at least the accepted and refused deliveries and no more than
+  // every counted attempt; nothing the register held before the run went again. `recebidas` are
+  // the stand-in's deliveries during the run, `antes` the register's pairs before it.
+  void ConferirResumo(const std::string& resumo, const std::vector<Par>& recebidas, const Pares& antes = {}) const {
+    static const std::regex contagem(
+        R"re((\d+) selected, (\d+) delivered as invoices, (\d+) as cancellations, (\d+) already sent today \(skipped\), (\d+) refused, (\d+) failed; )re");
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(resumo, m, contagem)) << resumo;
+    const size_t nfe = std::stoul(m[2]), cancelamentos = std::stoul(m[3]), puladas = std::stoul(m[4]),
+                 recusadas = std::stoul(m[5]), falhas = std::stoul(m[6]);
+    Pares novos;
+    for (const Par& p : Registro())
+      if (!antes.count(p)) novos.insert(p);
+    size_t novasNFe = 0;
+    for (const Par& p : novos) {
+      novasNFe += p.second == "E";
+      EXPECT_NE(std::find(recebidas.begin(), recebidas.end(), p), recebidas.end())
+          << p.first << " " << p.second << " is recorded but the service never received it";
+    }
+    EXPECT_EQ(novasNFe, nfe) << resumo;
+    EXPECT_EQ(novos.size() - novasNFe, cancelamentos) << resumo;
+    EXPECT_GE(recebidas.size(), nfe + cancelamentos + recusadas) << resumo;
+    EXPECT_LE(recebidas.size(), nfe + cancelamentos + recusadas + falhas) << resumo;
+    EXPECT_LE(puladas, antes.size()) << resumo;
+    for (const Par& p : recebidas) EXPECT_FALSE(antes.count(p)) << p.first << " " << p.second << " went again";
+  }
+
   teste::PastaTemporaria pasta;
 
  private:
@@ -239,7 +256,7 @@ class PontaFirebird : public Ponta {
   }
 
   Job NovoJob(const std::string& url) {
-    Job j;
+    Job j = JobPadrao();
     j.dataBase = pasta / "dms.fdb";
     j.url = url;
     return j;

@@ -77,7 +77,7 @@ TEST_P(Simultaneas, EightExchangesInFlightGiveTheLogAndRegisterOfOneAfterAnother
     Job j = NovoJob(servico.Url());
     j.simultaneas = simultaneas;
     if (GetParam().arquivos) {
-      j.tipo = "FileSystem";
+      j.resultTipo = "FileSystem";
       j.destino = dir + "/saida";
       j.mascara = "@ID@.xml";
     }

@@ -23,6 +23,9 @@
 #include "run/RegistroEnviados.h"
 #include "support/Ambiente.h"
 #include "support/BancoFirebird.h"
+#include "support/JobXml.h"
+#include "support/ServicoSimulado.h"
+#include "support/Linhas.h"
 
 extern char** environ;
 
@@ -78,28 +81,44 @@ inline void CriarBanco(const std::string& caminho, const std::vector<std::string
 // the folder `arquivos` when it is given.
 inline std::string Job(const std::string& banco, const std::string& url, const std::string& condicao = "",
                        const std::string& simultaneas = "", const std::string& arquivos = "") {
-  const std::string resultado =
-      arquivos.empty() ? "<Result><Tipo>Memoria</Tipo><Dados>XMLNFE</Dados></Result>"
-                       : "<Result><Tipo>FileSystem</Tipo><Destino>" + arquivos +
-                             "</Destino><Dados>XMLNFE</Dados><Mascara>@NUM@.xml</Mascara></Result>";
-  return R"(<?xml version="1.0" encoding="UTF-8"?>
-<Selecao xmlns="urn:kivxmlvw:selecao">
-  <Origem>
-    <Banco>
-      <Tipo>FIREBIRD</Tipo>
-      <DataBase>)" + banco + R"(</DataBase>
-      <User>SYSDBA</User>
-      <Passwd>)" + SenhaEscapada() + R"(</Passwd>
-    </Banco>
-    <Execute><![CDATA[SELECT XML AS XML#NFE#, NUM AS NUM## FROM NOTAS)" + (condicao.empty() ? "" : " WHERE " + condicao) +
-         R"( ORDER BY NUM]]></Execute>
-    )" + resultado + R"(
-  </Origem>
-  <Destino><Soap><Url>)" + url + "</Url>" +
-         (simultaneas.empty() ? "" : "<Simultaneas>" + simultaneas + "</Simultaneas>") + R"(</Soap></Destino>
-</Selecao>
-)";
+  teste::JobXml j;
+  j.dataBase = banco;
+  j.passwd = SenhaEscapada();
+  j.execute = "SELECT XML AS XML#NFE#, NUM AS NUM## FROM NOTAS" + (condicao.empty() ? "" : " WHERE " + condicao) +
+              " ORDER BY NUM";
+  j.resultTipo = arquivos.empty() ? "Memoria" : "FileSystem";
+  j.dados = "XMLNFE";
+  if (!arquivos.empty()) {
+    j.destino = arquivos;
+    j.mascara = "@NUM@.xml";
+  }
+  j.url = url;
+  j.simultaneas = simultaneas;
+  return j.Texto();
 }
+
+// The set-up most fault tests start from: a folder of their own holding dms.fdb, a dealer
+// database of the invoices `chaves`, a stand-in web service with `opcoes`, and job.xml delivering
+// that database to it (with that many exchanges in flight at once when `simultaneas` is given).
+struct Cenario {
+  explicit Cenario(std::vector<std::string> chavesDoBanco, teste::ServicoSimulado::Opcoes opcoes = {},
+                   const std::string& simultaneas = "")
+      : chaves(std::move(chavesDoBanco)), servico((CriarBanco(banco, chaves), std::move(opcoes))) {
+    EscreverJob("", simultaneas);
+  }
+
+  // Writes job.xml again with the given condition, simultaneous exchanges and e_/c_ folder.
+  void EscreverJob(const std::string& condicao = "", const std::string& simultaneas = "",
+                   const std::string& arquivos = "") const {
+    teste::EscreverArquivo(job, Job(banco, servico.Url(), condicao, simultaneas, arquivos));
+  }
+
+  teste::PastaTemporaria pasta;
+  std::string banco = pasta / "dms.fdb";
+  std::string job = pasta / "job.xml";
+  std::vector<std::string> chaves;
+  teste::ServicoSimulado servico;
+};
 
 // How a run of the host program ended.
 struct Resultado {
@@ -209,20 +228,7 @@ inline Resultado RodarHospedeiro(const std::string& job, const std::string& said
   return Hospedeiro(job, saida, true).Esperar(limite);
 }
 
-// The lines of a log, without their CR LF.
-inline std::vector<std::string> Linhas(const std::string& log) {
-  std::vector<std::string> linhas;
-  size_t inicio = 0;
-  while (inicio < log.size()) {
-    size_t fim = log.find('\n', inicio);
-    if (fim == std::string::npos) fim = log.size();
-    std::string linha = log.substr(inicio, fim - inicio);
-    if (!linha.empty() && linha.back() == '\r') linha.pop_back();
-    linhas.push_back(std::move(linha));
-    inicio = fim + 1;
-  }
-  return linhas;
-}
+using teste::Linhas;
 
 inline size_t ComecandoCom(const std::vector<std::string>& linhas, const std::string& prefixo) {
   size_t n = 0;

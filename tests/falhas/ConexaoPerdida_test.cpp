@@ -12,15 +12,13 @@ using kiv::teste::Comportamento;
 
 TEST(ConexaoPerdida, ARequestWhoseConnectionDiesIsLoggedAsFailedAndNeverPostedAgain) {
   constexpr int kNotas = 20;
-  kiv::teste::PastaTemporaria pasta;
-  const std::vector<std::string> chaves = Chaves(30, kNotas);
-  CriarBanco(pasta / "dms.fdb", chaves);
-  kiv::teste::ServicoSimulado servico;
+  Cenario cenario(Chaves(30, kNotas));
+  const auto& pasta = cenario.pasta;
+  auto& servico = cenario.servico;
   // Every fifth request is read and its connection closed without an answer.
   std::vector<Comportamento> fila;
   for (int i = 1; i <= kNotas; ++i) fila.push_back(Comportamento::Modo(i % 5 == 0 ? "fechar" : "aceitar"));
   servico.Enfileirar(fila);
-  kiv::teste::EscreverArquivo(pasta / "job.xml", Job(pasta / "dms.fdb", servico.Url()));
 
   const Resultado r = Hospedeiro(pasta / "job.xml").Esperar();
   const auto linhas = Linhas(r.log);

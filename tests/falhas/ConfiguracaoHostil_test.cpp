@@ -48,6 +48,9 @@ std::string ComDoctype(const std::string& banco, const std::string& doctype) {
 // database; it returns the path the host program is given.
 using Preparo = std::function<std::string(const std::string& pasta, const std::string& banco)>;
 
+// The hostile files are text no job builder writes (broken markup, entities, stray bytes, an
+// element where a value belongs): each case is the valid job's text (Job, from Cenario.h) with one
+// piece replaced, or a text of its own.
 // The job file `job.xml` holds what `conteudo` makes of the database path.
 Preparo Arquivo(std::function<std::string(const std::string& banco)> conteudo) {
   return [conteudo](const std::string& pasta, const std::string& banco) {

@@ -11,14 +11,13 @@ using namespace kiv::falhas;
 using kiv::teste::Comportamento;
 
 TEST(GravacaoNaEspera, TwoAcceptancesThenAStallAreOnDiskBeforeTheKill) {
-  kiv::teste::PastaTemporaria pasta;
-  const std::vector<std::string> chaves = Chaves(40, 5);
-  CriarBanco(pasta / "dms.fdb", chaves);
-  kiv::teste::ServicoSimulado servico;
+  Cenario cenario(Chaves(40, 5));
+  const auto& pasta = cenario.pasta;
+  const auto& chaves = cenario.chaves;
+  auto& servico = cenario.servico;
   auto parar = Comportamento::Modo("parar");
   parar.atraso = 8;
   servico.Enfileirar({Comportamento::Modo("aceitar"), Comportamento::Modo("aceitar"), parar});
-  kiv::teste::EscreverArquivo(pasta / "job.xml", Job(pasta / "dms.fdb", servico.Url()));
 
   Hospedeiro hospedeiro(pasta / "job.xml");
   ASSERT_TRUE(Aguardar([&] { return servico.Estado().requisicoes >= 3; }, std::chrono::seconds(30)));

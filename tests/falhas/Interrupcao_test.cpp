@@ -17,15 +17,13 @@ TEST(Interrupcao, KilledMidRunTheRegisterHoldsEveryAcceptanceOlderThanASecond) {
   // before the kill must be in the file.
   constexpr auto kFolga = std::chrono::milliseconds(1500);
 
-  kiv::teste::PastaTemporaria pasta;
-  const std::vector<std::string> chaves = Chaves(1, kNotas);
-  CriarBanco(pasta / "dms.fdb", chaves);
-
   // A service that takes 10 ms per answer, so the run lasts a few seconds before the kill.
   kiv::teste::ServicoSimulado::Opcoes opcoes;
   opcoes.inicial.atraso = 0.01;
-  kiv::teste::ServicoSimulado servico(opcoes);
-  kiv::teste::EscreverArquivo(pasta / "job.xml", Job(pasta / "dms.fdb", servico.Url()));
+  Cenario cenario(Chaves(1, kNotas), opcoes);
+  const auto& pasta = cenario.pasta;
+  const auto& chaves = cenario.chaves;
+  auto& servico = cenario.servico;
 
   // How many requests the service had received at each moment.
   std::vector<std::pair<Relogio::time_point, int>> amostras;

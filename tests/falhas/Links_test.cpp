@@ -26,10 +26,9 @@ class Links : public ::testing::TestWithParam<CasoLink> {};
 
 TEST_P(Links, APlantedLinkLeavesItsTargetUntouched) {
   const CasoLink& c = GetParam();
-  kiv::teste::PastaTemporaria pasta;
-  CriarBanco(pasta / "dms.fdb", {Chave(50, 0), Chave(50, 1)});
-  kiv::teste::ServicoSimulado servico;
-  kiv::teste::EscreverArquivo(pasta / "job.xml", Job(pasta / "dms.fdb", servico.Url()));
+  const Cenario cenario(Chaves(50, 2));
+  const auto& pasta = cenario.pasta;
+  const auto& servico = cenario.servico;
 
   const std::string work = pasta / "Work";
   fs::create_directory(work);
@@ -76,10 +75,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 // A site may put the Work folder elsewhere on purpose, with a link in its place.
 TEST(Links, AWorkFolderThatIsItselfALinkStillWorks) {
-  kiv::teste::PastaTemporaria pasta;
-  CriarBanco(pasta / "dms.fdb", {Chave(51, 0)});
-  kiv::teste::ServicoSimulado servico;
-  kiv::teste::EscreverArquivo(pasta / "job.xml", Job(pasta / "dms.fdb", servico.Url()));
+  const Cenario cenario(Chaves(51, 1));
+  const auto& pasta = cenario.pasta;
   fs::create_directory(pasta / "dados");
   fs::create_directory_symlink(pasta / "dados", pasta / "Work");
   const Resultado r = Hospedeiro(pasta / "job.xml").Esperar();

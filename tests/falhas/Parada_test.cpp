@@ -26,13 +26,11 @@ class Parada : public ::testing::TestWithParam<CasoSinal> {};
 TEST_P(Parada, ASignalEndsTheRunCleanlyAndTheNextRunDeliversOnlyTheRest) {
   const CasoSinal caso = GetParam();
   constexpr int kNotas = 2000;
-  kiv::teste::PastaTemporaria pasta;
-  const std::vector<std::string> chaves = Chaves(2, kNotas);
-  CriarBanco(pasta / "dms.fdb", chaves);
   kiv::teste::ServicoSimulado::Opcoes opcoes;
   opcoes.inicial.atraso = caso.atraso;
-  kiv::teste::ServicoSimulado servico(opcoes);
-  kiv::teste::EscreverArquivo(pasta / "job.xml", Job(pasta / "dms.fdb", servico.Url(), "", caso.simultaneas));
+  Cenario cenario(Chaves(2, kNotas), opcoes, caso.simultaneas);
+  const auto& pasta = cenario.pasta;
+  auto& servico = cenario.servico;
 
   Hospedeiro hospedeiro(pasta / "job.xml");
   ASSERT_TRUE(Aguardar([&] { return servico.Estado().requisicoes > 0; }, std::chrono::seconds(60)));
@@ -96,13 +94,11 @@ class SegundoSinal : public ::testing::TestWithParam<CasoSinal> {};
 TEST_P(SegundoSinal, EndsTheRunAtOnceWithItsLogAndNoProcessWaitsOnIt) {
   const CasoSinal caso = GetParam();
   constexpr int kNotas = 40;
-  kiv::teste::PastaTemporaria pasta;
-  const std::vector<std::string> chaves = Chaves(4, kNotas);
-  CriarBanco(pasta / "dms.fdb", chaves);
   kiv::teste::ServicoSimulado::Opcoes opcoes;
   opcoes.inicial.atraso = caso.atraso;
-  kiv::teste::ServicoSimulado servico(opcoes);
-  kiv::teste::EscreverArquivo(pasta / "job.xml", Job(pasta / "dms.fdb", servico.Url(), "", caso.simultaneas));
+  Cenario cenario(Chaves(4, kNotas), opcoes, caso.simultaneas);
+  const auto& pasta = cenario.pasta;
+  auto& servico = cenario.servico;
 
   Hospedeiro hospedeiro(pasta / "job.xml");
   ASSERT_TRUE(Aguardar([&] { return servico.Estado().requisicoes >= 8; }, std::chrono::seconds(60)));
@@ -138,12 +134,11 @@ INSTANTIATE_TEST_SUITE_P(Sinais, SegundoSinal,
 // delivery, the register as it was.
 TEST(ParadaArquivos, ASignalWhileTheFilesAreWrittenStopsTheWritingAndSendsNothing) {
   constexpr int kNotas = 2000;
-  kiv::teste::PastaTemporaria pasta;
-  const std::vector<std::string> chaves = Chaves(6, kNotas);
-  CriarBanco(pasta / "dms.fdb", chaves);
-  kiv::teste::ServicoSimulado servico;
+  Cenario cenario(Chaves(6, kNotas));
+  const auto& pasta = cenario.pasta;
+  auto& servico = cenario.servico;
   std::filesystem::create_directories(pasta / "saida");
-  kiv::teste::EscreverArquivo(pasta / "job.xml", Job(pasta / "dms.fdb", servico.Url(), "", "", pasta / "saida"));
+  cenario.EscreverJob("", "", pasta / "saida");
   const auto escritos = [&] {
     return static_cast<size_t>(std::distance(std::filesystem::directory_iterator(pasta / "saida"), {}));
   };
@@ -166,12 +161,10 @@ TEST(ParadaArquivos, ASignalWhileTheFilesAreWrittenStopsTheWritingAndSendsNothin
 // interruption line (or does not start), never with a false connection failure, and never crashes.
 TEST(SinalNoInicio, ASignalDuringTheAttachIsOneInterruptionLineAndNoCrash) {
   constexpr int kVezes = 50;
-  kiv::teste::PastaTemporaria pasta;
-  CriarBanco(pasta / "dms.fdb", {Chave(7, 0), Chave(7, 1), Chave(7, 2)});
   kiv::teste::ServicoSimulado::Opcoes opcoes;
   opcoes.inicial.atraso = 0.3;  // the run outlasts the moment of the signal
-  kiv::teste::ServicoSimulado servico(opcoes);
-  kiv::teste::EscreverArquivo(pasta / "job.xml", Job(pasta / "dms.fdb", servico.Url()));
+  const Cenario cenario(Chaves(7, 3), opcoes);
+  const auto& pasta = cenario.pasta;
   std::srand(static_cast<unsigned>(::getpid()));
   int antesDoInicio = 0;
   for (int i = 0; i < kVezes; ++i) {

@@ -9,6 +9,7 @@
 #include "package/Executa.h"
 #include "support/Ambiente.h"
 #include "support/BancoFirebird.h"
+#include "support/JobXml.h"
 #include "support/Localidade.h"
 
 namespace {
@@ -49,15 +50,12 @@ TEST_P(ExecucaoComando, TheRunLogsThePreparedCommandOrStopsAtTheRefusal) {
       banco.Executar("INSERT INTO T VALUES ('antiga', '2012-03-07', 50)");
     }
     const std::string job = pasta / "job.xml";
-    kiv::teste::EscreverArquivo(job, R"(<?xml version="1.0" encoding="UTF-8"?>
-<Selecao xmlns="urn:kivxmlvw:selecao">
-  <Origem>
-    <Banco><Tipo>FIREBIRD</Tipo><DataBase>)" + (pasta / "dms.fdb") + R"(</DataBase><User>SYSDBA</User><Passwd>masterkey</Passwd></Banco>
-    <Execute><![CDATA[)" + c.execute + R"(]]></Execute>
-    <Result><Dados>DD</Dados></Result>
-  </Origem>
-  <Destino><Soap><Url>http://127.0.0.1:9/ws</Url></Soap></Destino>
-</Selecao>)");
+    kiv::teste::JobXml xml;
+    xml.dataBase = pasta / "dms.fdb";
+    xml.execute = c.execute;
+    xml.dados = "DD";
+    xml.url = "http://127.0.0.1:9/ws";
+    xml.Escrever(job);
     const auto linhas = kiv::package::LinhasDoPacote(job);
     ASSERT_GE(linhas.size(), 4u);
     EXPECT_EQ(std::vector<std::string>(linhas.begin() + 3, linhas.end() - 1), c.linhas);

@@ -15,6 +15,7 @@
 #include "db/TConexao.h"
 #include "package/Executa.h"
 #include "support/ServicoSimulado.h"
+#include "support/JobXml.h"
 #include "support/SessaoFirebirdTeste.h"
 
 namespace kiv::motores {
@@ -30,16 +31,17 @@ struct Job {
 // Runs the job in memory-delivery mode towards the stand-in; the run's own lines.
 Linhas Rodar(const teste::PastaTemporaria& pasta, const Job& j, const std::string& url) {
   const std::string caminho = pasta / "job.xml";
-  teste::EscreverArquivo(caminho, R"(<?xml version="1.0" encoding="UTF-8"?>
-<Selecao xmlns="urn:kivxmlvw:selecao">
-  <Origem>
-    <Banco><Tipo>)" + j.tipo + "</Tipo><Host></Host><DataBase>" + j.dataBase + "</DataBase><User>" +
-                                     j.usuario + "</User><Passwd>" + j.senha + R"(</Passwd></Banco>
-    <Execute><![CDATA[)" + j.execute + R"(]]></Execute>
-    <Result><Tipo>Memoria</Tipo><Dados>XML</Dados></Result>
-  </Origem>
-  <Destino><Soap><Url>)" + url + R"(</Url></Soap></Destino>
-</Selecao>)");
+  teste::JobXml job;
+  job.banco = j.tipo;
+  job.host = "";
+  job.dataBase = j.dataBase;
+  job.user = j.usuario;
+  job.passwd = j.senha;
+  job.execute = j.execute;
+  job.resultTipo = "Memoria";
+  job.dados = "XML";
+  job.url = url;
+  job.Escrever(caminho);
   const Linhas linhas = package::LinhasDoPacote(caminho);
   if (linhas.size() < 4) {
     ADD_FAILURE() << "no framed log";

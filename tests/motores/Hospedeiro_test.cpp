@@ -7,6 +7,7 @@
 
 #include "support/Ambiente.h"
 #include "support/BancoFirebird.h"
+#include "support/JobXml.h"
 #include "support/ServicoSimulado.h"
 
 namespace {
@@ -25,15 +26,15 @@ TEST(Hospedeiro, UnderPtBrTheMaskShowsAFloatWithItsCommaAndANullAsNothing) {
   const std::string saida = pasta / "saida";
   std::filesystem::create_directory(saida);
   const std::string job = pasta / "job.xml";
-  kiv::teste::EscreverArquivo(job, R"(<?xml version="1.0" encoding="UTF-8"?>
-<Selecao xmlns="urn:kivxmlvw:selecao">
-  <Origem>
-    <Banco><Tipo>FIREBIRD</Tipo><DataBase>)" + pasta / "dms.fdb" + R"(</DataBase><User>SYSDBA</User><Passwd>masterkey</Passwd></Banco>
-    <Execute><![CDATA[SELECT ID, V#, XML# FROM NFE ORDER BY ID]]></Execute>
-    <Result><Tipo>FileSystem</Tipo><Destino>)" + saida + R"(</Destino><Dados>XML</Dados><Mascara>@V@.xml</Mascara></Result>
-  </Origem>
-  <Destino><Soap><Url>)" + servico.Url() + R"(</Url></Soap></Destino>
-</Selecao>)");
+  kiv::teste::JobXml xml;
+  xml.dataBase = pasta / "dms.fdb";
+  xml.execute = "SELECT ID, V#, XML# FROM NFE ORDER BY ID";
+  xml.resultTipo = "FileSystem";
+  xml.destino = saida;
+  xml.dados = "XML";
+  xml.mascara = "@V@.xml";
+  xml.url = servico.Url();
+  xml.Escrever(job);
 
   int status = -1;
   const std::string log = kiv::teste::Rodar("LC_ALL=pt_BR.UTF-8 '" KIV_HOST_PATH "' '" + job + "'", status);

@@ -9,19 +9,12 @@
 
 #include "platform/Biblioteca.h"
 #include "support/Ambiente.h"
+#include "support/JobXml.h"
+#include "support/Linhas.h"
 
 namespace {
 
 using kiv::teste::AmbienteFixo;
-
-std::vector<std::string> Linhas(const std::string& log) {
-  std::vector<std::string> linhas;
-  size_t inicio = 0;
-  for (size_t fim; (fim = log.find("\r\n", inicio)) != std::string::npos; inicio = fim + 2)
-    linhas.push_back(log.substr(inicio, fim - inicio));
-  EXPECT_EQ(inicio, log.size()) << "every line, the last one too, ends with CR LF";
-  return linhas;
-}
 
 TEST(Executa, FramesTheRunLogByteForByte) {
   AmbienteFixo ambiente(kiv::teste::Marco2012(), kiv::teste::RegionalBrasil());
@@ -46,7 +39,9 @@ TEST(Executa, SerialisesConcurrentCallers) {
   for (int i = 0; i < 8; ++i)
     runs.push_back(std::async(std::launch::async, [] { return kiv::package::ExecutaPacote("missing.xml"); }));
   for (auto& r : runs) {
-    const auto linhas = Linhas(r.get());
+    const std::string log = r.get();
+    EXPECT_TRUE(kiv::teste::LinhasEmCRLF(log)) << "every line, the last one too, ends with CR LF";
+    const auto linhas = kiv::teste::Linhas(log);
     ASSERT_EQ(linhas.size(), 5u);
     EXPECT_EQ(linhas[3].rfind("Erro: Ao ler configuração - ", 0), 0u);
     EXPECT_EQ(linhas[4].rfind("Finalizando transferência de arquivos: ", 0), 0u);
@@ -107,6 +102,7 @@ namespace {
 TEST(Executa, AFailureThatEscapesTheRunReplacesItsMessages) {
   // Reading Origem/Banco/Tipo fails inside the connection step; nothing there catches it.
   kiv::teste::PastaTemporaria pasta;
+  // An element where the engine's name should be, which the job builder cannot write.
   kiv::teste::EscreverArquivo(pasta / "job.xml",
                               R"(<Selecao xmlns="urn:kivxmlvw:selecao"><Origem><Banco><Tipo><x/></Tipo></Banco></Origem></Selecao>)");
   const std::string log = kiv::package::ExecutaPacote(pasta / "job.xml");
@@ -141,9 +137,13 @@ class SessaoQueTiraAPasta : public kiv::db::Sessao {
 
 TEST(Executa, AFailedFreeingComesAfterTheRunsMessages) {
   kiv::teste::PastaTemporaria pasta;
-  kiv::teste::EscreverArquivo(pasta / "job.xml", R"(<Selecao xmlns="urn:kivxmlvw:selecao"><Origem>
-      <Banco><Tipo>FIREBIRD</Tipo><DataBase>x.fdb</DataBase></Banco>
-      <Execute>SELECT XML#X# FROM NFE</Execute></Origem></Selecao>)");
+  kiv::teste::JobXml job;
+  job.declaracao = false;
+  job.dataBase = "x.fdb";
+  job.user.reset();
+  job.passwd.reset();
+  job.execute = "SELECT XML#X# FROM NFE";
+  job.Escrever(pasta / "job.xml");
   const std::string work = pasta / "Work";
   kiv::db::DefinirFabricaSessao(
       [&](const kiv::db::TConexao&) { return std::make_unique<SessaoQueTiraAPasta>(work); });

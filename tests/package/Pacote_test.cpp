@@ -15,6 +15,7 @@
 
 #include "support/Ambiente.h"
 #include "support/BancoFirebird.h"
+#include "support/JobXml.h"
 #include "support/ServicoSimulado.h"
 
 namespace {
@@ -64,11 +65,12 @@ const Pacote& ODeb() {
 
 // A job on an embedded Firebird database of one invoice, delivered to `url`.
 std::string Job(const std::string& banco, const std::string& url) {
-  return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-         "<Selecao xmlns=\"urn:kivxmlvw:selecao\"><Origem><Banco><Tipo>FIREBIRD</Tipo><DataBase>" + banco +
-         "</DataBase><User>SYSDBA</User><Passwd>masterkey</Passwd></Banco>"
-         "<Execute><![CDATA[SELECT XML AS XML#NFE# FROM NFE]]></Execute><Result><Dados>XMLNFE</Dados>"
-         "</Result></Origem><Destino><Soap><Url>" + url + "</Url></Soap></Destino></Selecao>\n";
+  kiv::teste::JobXml job;
+  job.dataBase = banco;
+  job.execute = "SELECT XML AS XML#NFE# FROM NFE";
+  job.dados = "XMLNFE";
+  job.url = url;
+  return job.Texto();
 }
 
 void CriarBanco(const std::string& arquivo) {

@@ -16,6 +16,7 @@
 #include "platform/Arquivos.h"
 #include "package/Executa.h"
 #include "support/Ambiente.h"
+#include "support/JobXml.h"
 
 namespace {
 
@@ -43,10 +44,15 @@ class RegistroNaExecucao : public ::testing::Test {
  protected:
   RegistroNaExecucao() {
     kiv::db::DefinirFabricaSessao([c = contagem](const kiv::db::TConexao&) { return std::make_unique<SessaoContada>(c); });
-    kiv::teste::EscreverArquivo(configuracao, R"(<Selecao xmlns="urn:kivxmlvw:selecao"><Origem>
-  <Banco><Tipo>FIREBIRD</Tipo><DataBase>dealer.fdb</DataBase><User>SYSDBA</User></Banco>
-  <Execute>SELECT XML#X# FROM NFE</Execute><Result><Tipo>Memoria</Tipo><Dados>XML</Dados></Result>
-</Origem><Destino><Soap><Url>http://127.0.0.1:9/ws</Url></Soap></Destino></Selecao>)");
+    kiv::teste::JobXml job;
+    job.declaracao = false;
+    job.dataBase = "dealer.fdb";
+    job.passwd.reset();
+    job.execute = "SELECT XML#X# FROM NFE";
+    job.resultTipo = "Memoria";
+    job.dados = "XML";
+    job.url = "http://127.0.0.1:9/ws";
+    job.Escrever(configuracao);
   }
   ~RegistroNaExecucao() override { kiv::db::DefinirFabricaSessao(nullptr); }
 

@@ -8,13 +8,18 @@
 #include "config/KIVSchema.h"
 #include "package/Executa.h"
 #include "support/Ambiente.h"
+#include "support/JobXml.h"
 
 namespace {
 
 std::string Job(const std::string& soap) {
-  return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Selecao xmlns=\"urn:kivxmlvw:selecao\"><Origem><Banco>"
-         "<Tipo>FIREBIRD</Tipo><DataBase>/nonexistent/dms.fdb</DataBase></Banco></Origem>"
-         "<Destino><Soap><Url>http://127.0.0.1:9/ws</Url>" + soap + "</Soap></Destino></Selecao>\n";
+  kiv::teste::JobXml job;
+  job.dataBase = "/nonexistent/dms.fdb";
+  job.user.reset();
+  job.passwd.reset();
+  job.url = "http://127.0.0.1:9/ws";
+  job.soapExtra = soap;
+  return job.Texto();
 }
 
 TEST(ConfiguracaoSoap, ANamespaceThatIsNotTheServicesStopsTheRunAtTheConfiguration) {

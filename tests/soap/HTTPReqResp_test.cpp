@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "ServicoCompartilhado.h"
+#include "soap/RespostaHTTP.h"
 #include "comum/Limites.h"
 #include "platform/Sinais.h"
 #include "soap/aakonline.h"

@@ -18,7 +18,7 @@
 #include <thread>
 
 #include "comum/Texto.h"
-#include "soap/HTTPReqResp.h"
+#include "soap/Curl.h"
 
 extern char** environ;
 

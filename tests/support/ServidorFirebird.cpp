@@ -25,17 +25,16 @@ fs::path RaizDoFirebird() {
 
 }  // namespace
 
-ServidorFirebird::ServidorFirebird() {
+ServidorFirebird::ServidorFirebird() : ServidorDeTeste(SIGTERM, std::chrono::seconds(10), SIGKILL) {
   const fs::path raiz = RaizDoFirebird();
-  const std::string pasta = pasta_.Caminho();
+  const std::string pasta = Pasta().Caminho();
   for (const char* nome : {"UDF", "plugins", "lib", "firebird.msg", "plugins.conf", "fbtrace.conf"})
     if (fs::exists(raiz / nome)) fs::create_symlink(raiz / nome, fs::path(pasta) / nome);
   // The character set module is only taken from a real file below the root folder.
   fs::copy(raiz / "intl", fs::path(pasta) / "intl", fs::copy_options::recursive);
   fs::create_directory(pasta + "/lock");
   fs::create_directory(pasta + "/tmp");
-  porta_ = PortaFechada();
-  EscreverArquivo(pasta + "/firebird.conf", "RemoteServicePort = " + std::to_string(porta_) +
+  EscreverArquivo(pasta + "/firebird.conf", "RemoteServicePort = " + std::to_string(Porta()) +
                                                 "\nRemoteBindAddress = 127.0.0.1\nSecurityDatabase = " + pasta +
                                                 "/seguranca.fdb\n");
   EscreverArquivo(pasta + "/databases.conf", "");
@@ -60,20 +59,11 @@ ServidorFirebird::ServidorFirebird() {
   servidor.ambiente = ambiente;
   servidor.pasta = pasta;
   servidor.saida = pasta + "/firebird.out";
-  servidor.sinalAoMorrer = SIGKILL;
-  processo_ = std::make_unique<Processo>(servidor);
-  if (!EsperarPorta(porta_, *processo_, std::chrono::seconds(60)))
-    throw std::runtime_error("the Firebird server did not start: " + LerArquivo(pasta + "/firebird.out"));
-}
-
-ServidorFirebird::~ServidorFirebird() {
-  if (processo_) processo_->Parar(SIGTERM, std::chrono::seconds(10));
+  Iniciar(servidor, "Firebird", [&](Processo& p) { return EsperarPorta(Porta(), p, std::chrono::seconds(60)); });
 }
 
 std::string ServidorFirebird::Endereco(const std::string& nome) const {
-  return "127.0.0.1/" + std::to_string(porta_) + ":" + pasta_.Caminho() + "/" + nome;
+  return "127.0.0.1/" + std::to_string(Porta()) + ":" + Pasta().Caminho() + "/" + nome;
 }
-
-void ServidorFirebird::Derrubar() { processo_->Parar(SIGKILL, std::chrono::seconds(10)); }
 
 }  // namespace kiv::teste

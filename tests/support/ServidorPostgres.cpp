@@ -6,13 +6,11 @@
 
 #include <filesystem>
 #include <stdexcept>
-#include <thread>
 
 namespace kiv::teste {
 namespace {
 
 namespace fs = std::filesystem;
-using Relogio = std::chrono::steady_clock;
 
 // The server programs of the newest PostgreSQL installed (/usr/lib/postgresql/<version>/bin).
 fs::path Programas() {
@@ -45,15 +43,17 @@ std::string Usuario() {
 
 }  // namespace
 
-ServidorPostgres::ServidorPostgres() {
+// A fast shutdown (SIGINT) ends the sessions still open and stops cleanly; an immediate one
+// (SIGQUIT) also ends the server's sessions.
+ServidorPostgres::ServidorPostgres() : ServidorDeTeste(SIGINT, std::chrono::seconds(15), SIGQUIT) {
   const fs::path bin = Programas();
   const std::string usuario = Usuario();
   uid_t uid;
   gid_t gid;
   UsuarioDoSistema(usuario, uid, gid);
   // The user must reach its folder inside the test's temporary one.
-  chmod(pasta_.Caminho().c_str(), 0755);
-  const std::string pasta = pasta_ / "pg";
+  chmod(Pasta().Caminho().c_str(), 0755);
+  const std::string pasta = Pasta() / "pg";
   fs::create_directory(pasta);
   EscreverArquivo(pasta + "/senha", std::string(kSenha) + "\n");
   for (const std::string& p : {pasta, pasta + "/senha"})
@@ -64,40 +64,27 @@ ServidorPostgres::ServidorPostgres() {
                        "-E", "UTF8", "--locale=C", "-A", "scram-sha-256", "--no-sync", "--no-instructions"};
   initdb.usuario = usuario;
   initdb.pasta = pasta;
-  initdb.saida = pasta_ / "initdb.log";
+  initdb.saida = Pasta() / "initdb.log";
   if (RodarAteOFim(initdb, std::chrono::seconds(120)) != 0)
-    throw std::runtime_error("initdb failed: " + LerArquivo(pasta_ / "initdb.log"));
+    throw std::runtime_error("initdb failed: " + LerArquivo(Pasta() / "initdb.log"));
 
-  porta_ = PortaFechada();
   Programa servidor;
-  servidor.argumentos = {(bin / "postgres").string(), "-D", pasta + "/dados", "-p", std::to_string(porta_),
+  servidor.argumentos = {(bin / "postgres").string(), "-D", pasta + "/dados", "-p", std::to_string(Porta()),
                          "-c", "listen_addresses=127.0.0.1", "-c", "unix_socket_directories=",
                          "-c", "fsync=off", "-c", "synchronous_commit=off", "-c", "full_page_writes=off"};
   servidor.usuario = usuario;
   servidor.pasta = pasta;
-  servidor.saida = pasta_ / "postgres.log";
-  servidor.sinalAoMorrer = SIGQUIT;  // immediate shutdown, which also ends the server's sessions
-  processo_ = std::make_unique<Processo>(servidor);
+  servidor.saida = Pasta() / "postgres.log";
   // The port opens before the server takes sessions; it says when it does.
-  const auto limite = Relogio::now() + std::chrono::seconds(60);
-  while (LerArquivo(pasta_ / "postgres.log").find("ready to accept connections") == std::string::npos) {
-    if (!processo_->Vivo() || Relogio::now() > limite)
-      throw std::runtime_error("the PostgreSQL server did not start: " + LerArquivo(pasta_ / "postgres.log"));
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-}
-
-ServidorPostgres::~ServidorPostgres() {
-  // A fast shutdown ends the sessions still open and stops cleanly.
-  if (processo_) processo_->Parar(SIGINT, std::chrono::seconds(15));
+  Iniciar(servidor, "PostgreSQL", [&](Processo& p) {
+    return EsperarTexto(servidor.saida, "ready to accept connections", p, std::chrono::seconds(60));
+  });
 }
 
 std::string ServidorPostgres::Cadeia(const std::string& driver, const std::string& senha,
                                      const std::string& extra) const {
-  return "DRIVER={" + driver + "};SERVER=127.0.0.1;PORT=" + std::to_string(porta_) + ";DATABASE=" + kBanco +
+  return "DRIVER={" + driver + "};SERVER=127.0.0.1;PORT=" + std::to_string(Porta()) + ";DATABASE=" + kBanco +
          ";UID=" + kUsuario + ";PWD=" + senha + ";SSLMode=disable;" + extra;
 }
-
-void ServidorPostgres::Derrubar() { processo_->Parar(SIGQUIT, std::chrono::seconds(10)); }
 
 }  // namespace kiv::teste

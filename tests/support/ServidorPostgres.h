@@ -3,15 +3,13 @@
 // as an unprivileged user (PostgreSQL refuses root), on 127.0.0.1 and a free port, with password
 // logins only. Reached through psqlODBC with a connection string of its own; no system service
 // or default cluster is used or touched.
-#include <memory>
 #include <string>
 
-#include "support/Ambiente.h"
-#include "support/Processo.h"
+#include "support/ServidorDeTeste.h"
 
 namespace kiv::teste {
 
-class ServidorPostgres {
+class ServidorPostgres : public ServidorDeTeste {
  public:
   static constexpr const char* kUsuario = "kiv";
   static constexpr const char* kSenha = "Chave-Do-Servidor-PG";
@@ -20,22 +18,11 @@ class ServidorPostgres {
   // Makes the cluster, starts the server and waits (bounded) until it accepts connections;
   // throws when it cannot.
   ServidorPostgres();
-  ~ServidorPostgres();
-  ServidorPostgres(const ServidorPostgres&) = delete;
-  ServidorPostgres& operator=(const ServidorPostgres&) = delete;
-
-  int Porta() const { return porta_; }
   // The ODBC connection string for psqlODBC's `driver` ("PostgreSQL Unicode" or "PostgreSQL
   // ANSI"), with `extra` ("Key=value;" pairs) at its end.
   std::string Cadeia(const std::string& driver, const std::string& senha = kSenha,
                      const std::string& extra = "") const;
-  // Stops the server at once (immediate shutdown: every session is cut).
-  void Derrubar();
-
- private:
-  PastaTemporaria pasta_;
-  int porta_ = 0;
-  std::unique_ptr<Processo> processo_;
+  // Derrubar is an immediate shutdown: every session is cut.
 };
 
 }  // namespace kiv::teste

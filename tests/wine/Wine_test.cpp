@@ -70,7 +70,7 @@ class SobWine : public Ponta {
   }
 
   Job NovoJob(const std::string& url) {
-    Job j;
+    Job j = JobPadrao();
     j.banco = "SQL SERVER";
     j.dataBase = pasta / "dms.db";
     j.url = url;
