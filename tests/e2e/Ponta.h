@@ -180,6 +180,43 @@ class Ponta : public ::testing::Test {
             "---- fim dados xml----"};
   }
 
+  // The opening lines of a run of the default job on the in-memory path.
+  static Linhas InicioMemoria(size_t notas) {
+    return {"Comando SELECT: [SELECT ID, NUMERO, XML FROM NFE ORDER BY ID]", "preparando para gerar dados em memória",
+            "Localizou " + std::to_string(notas) + " notas"};
+  }
+
+  // The default job over the three invoices n200, n310 and n400i, in that order, in a table the
+  // test made: each is delivered in order and recorded; run again the same day, each is only
+  // diagnosed and none is sent. `rodar(job)` runs the job with the program under test and gives
+  // {status, summarised lines}; `banco` is the engine kind the log names.
+  template <typename Rodar>
+  void TresNotasEntreguesUmaVezNoDia(teste::ServicoSimulado& servico, const std::string& job, const std::string& banco,
+                                     Rodar rodar) {
+    const Documento docs[] = {Doc("n200", N200(), K200), Doc("n310", N310(), K310), Doc("n400i", N400i(), K400i)};
+    Linhas esperado = InicioMemoria(3);
+    for (const auto& d : docs) {
+      Mais(esperado, BlocoMemoria(d, false, banco));
+      Mais(esperado, Envio(d.chave, servico.Url()));
+    }
+    auto r = rodar(job);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.linhas, esperado);
+    EXPECT_EQ(Entregas(servico), (std::vector<Par>{{K200, "E"}, {K310, "E"}, {K400i, "E"}}));
+    const Pares todos{{K200, "E"}, {K310, "E"}, {K400i, "E"}};
+    EXPECT_EQ(Registro(), todos);
+
+    // The same day again: every row is diagnosed, none is sent.
+    servico.Limpar();
+    esperado = InicioMemoria(3);
+    for (const auto& d : docs) Mais(esperado, BlocoMemoria(d, true, banco));
+    r = rodar(job);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.linhas, esperado);
+    EXPECT_TRUE(Entregas(servico).empty());
+    EXPECT_EQ(Registro(), todos);
+  }
+
   // The pairs of the register file of the run's day (exactly one file in the Work folder, by
   // default the one beside pasta/job.xml).
   Pares Registro(std::string work = "") const {

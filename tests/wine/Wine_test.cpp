@@ -17,12 +17,6 @@ namespace {
 
 using teste::Comportamento;
 
-const std::string kComando = "Comando SELECT: [SELECT ID, NUMERO, XML FROM NFE ORDER BY ID]";
-
-Linhas Inicio(size_t notas) {
-  return {kComando, "preparando para gerar dados em memória", "Localizou " + std::to_string(notas) + " notas"};
-}
-
 // Every answer `segundos` late.
 Comportamento Atrasando(double segundos) {
   Comportamento c;
@@ -99,30 +93,9 @@ class SobWine : public Ponta {
 
 TEST_F(SobWine, RowsAreDeliveredInOrderRecordedAndNotSentAgainTheSameDay) {
   auto& servico = Servico();
-  const Documento docs[] = {Doc("n200", N200(), K200), Doc("n310", N310(), K310), Doc("n400i", N400i(), K400i)};
   Banco({{"488", N200()}, {"30", N310()}, {"26", N400i()}});
-  const std::string job = EscreverJob(NovoJob(servico.Url()));
-
-  Linhas esperado = Inicio(3);
-  for (const auto& d : docs) {
-    Mais(esperado, BlocoMemoria(d, false, "SQL SERVER"));
-    Mais(esperado, Envio(d.chave, servico.Url()));
-  }
-  auto r = Rodar(job);
-  EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.linhas, esperado);
-  EXPECT_EQ(Entregas(servico), (std::vector<Par>{{K200, "E"}, {K310, "E"}, {K400i, "E"}}));
-  const Pares todos{{K200, "E"}, {K310, "E"}, {K400i, "E"}};
-  EXPECT_EQ(Registro(), todos);
-
-  servico.Limpar();
-  esperado = Inicio(3);
-  for (const auto& d : docs) Mais(esperado, BlocoMemoria(d, true, "SQL SERVER"));
-  r = Rodar(job);
-  EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.linhas, esperado);
-  EXPECT_TRUE(Entregas(servico).empty());
-  EXPECT_EQ(Registro(), todos);
+  TresNotasEntreguesUmaVezNoDia(servico, EscreverJob(NovoJob(servico.Url())), "SQL SERVER",
+                                [&](const std::string& job) { return Rodar(job); });
 }
 
 TEST_F(SobWine, TheJobFileIsReadInEachEncodingUnderAFolderWithAccents) {
@@ -140,7 +113,7 @@ TEST_F(SobWine, TheJobFileIsReadInEachEncodingUnderAFolderWithAccents) {
     teste::EscreverArquivo(pastaJob + "/job.xml", codificacao == std::string("UTF-8") ? texto : EmLatin1(texto));
 
     const auto r = Rodar(pastaJob + "/job.xml");
-    Linhas esperado = Inicio(1);
+    Linhas esperado = InicioMemoria(1);
     Mais(esperado, BlocoMemoria(d, false, "SQL SERVER"));
     Mais(esperado, Envio(K310, servico.Url()));
     EXPECT_EQ(r.status, 0);

@@ -1,5 +1,5 @@
-// The Windows side of the tests' shared helpers (support/Ambiente.h), for the test programs that
-// run under Wine.
+// The Windows side of the tests' shared helpers (support/Ambiente.h): temporary folders, shell
+// commands, closed ports, for the test programs that run under Wine.
 #include "support/Ambiente.h"
 
 #include <winsock2.h>
@@ -8,9 +8,7 @@
 #include <array>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <random>
-#include <sstream>
 #include <stdexcept>
 
 namespace kiv::teste {
@@ -29,24 +27,6 @@ PastaTemporaria::~PastaTemporaria() {
   std::error_code ec;
   std::filesystem::remove_all(caminho_, ec);
 }
-
-std::string LerArquivo(const std::string& caminho) {
-  std::ifstream f(std::filesystem::u8path(caminho), std::ios::binary);
-  if (!f) throw std::runtime_error("cannot read " + caminho);
-  std::ostringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
-
-void EscreverArquivo(const std::string& caminho, const std::string& conteudo) {
-  std::ofstream f(std::filesystem::u8path(caminho), std::ios::binary | std::ios::trunc);
-  if (!f) throw std::runtime_error("cannot write " + caminho);
-  f << conteudo;
-}
-
-bool Existe(const std::string& caminho) { return std::filesystem::exists(std::filesystem::u8path(caminho)); }
-
-std::string Fixture(const std::string& nome) { return std::string(KIV_FIXTURES_DIR) + "/" + nome; }
 
 std::string Rodar(const std::string& comando, int& status) {
   std::string saida;
@@ -72,19 +52,5 @@ int PortaFechada() {
   closesocket(s);
   return ntohs(a.sin_port);
 }
-
-AmbienteFixo::AmbienteFixo(plataforma::DataHora agora, plataforma::ConfiguracaoRegional regional) {
-  plataforma::FixarRelogio(agora);
-  plataforma::FixarRegional(std::move(regional));
-}
-
-AmbienteFixo::~AmbienteFixo() {
-  plataforma::FixarRelogio(std::nullopt);
-  plataforma::FixarRegional(std::nullopt);
-}
-
-plataforma::DataHora Marco2012() { return {2012, 3, 15, 14, 30, 0, 0}; }
-
-plataforma::ConfiguracaoRegional RegionalBrasil() { return {",", "/", "dd/MM/yyyy", ":"}; }
 
 }  // namespace kiv::teste
