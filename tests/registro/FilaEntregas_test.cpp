@@ -56,6 +56,18 @@ struct Roteiro {
 
 TEnvioPreparado Envio(const std::string& chave, const std::string& tipo) { return {tipo, chave, "", "", "", ""}; }
 
+// Row A with an invoice and its cancellation, row B with an invoice, read and let go as far as
+// the queue goes without waiting.
+void LinhasAeB(TFilaEntregas& fila) {
+  fila.NovaLinha().push_back("linha A");
+  fila.Entregar(Envio("A", "E"));
+  fila.Entregar(Envio("A", "C"));
+  fila.NovaLinha().push_back("linha B");
+  fila.Entregar(Envio("B", "E"));
+  fila.FecharLinha();
+  fila.Avancar(false);
+}
+
 TEST(FilaEntregas, RowsAreWrittenInTheirOrderAndAKeysDeliveriesGoOneAfterTheOther) {
   Roteiro r;
   auto fila = r.Fila(4);
@@ -86,13 +98,7 @@ TEST(FilaEntregas, RowsAreWrittenInTheirOrderAndAKeysDeliveriesGoOneAfterTheOthe
 TEST(FilaEntregas, AStopLetsTheExchangesInFlightEndAndStartsNoOther) {
   Roteiro r;
   auto fila = r.Fila(1);
-  fila.NovaLinha().push_back("linha A");
-  fila.Entregar(Envio("A", "E"));
-  fila.Entregar(Envio("A", "C"));
-  fila.NovaLinha().push_back("linha B");
-  fila.Entregar(Envio("B", "E"));
-  fila.FecharLinha();
-  fila.Avancar(false);
+  LinhasAeB(fila);
   EXPECT_EQ(r.iniciadas, (Linhas{"AE"}));
   r.parar = true;
   r.terminar = {1};
@@ -106,13 +112,7 @@ TEST(FilaEntregas, AStopLetsTheExchangesInFlightEndAndStartsNoOther) {
 TEST(FilaEntregas, WithOnePlaceRequestsLeaveInTheOrderOfTheirRowsAndKinds) {
   Roteiro r;
   auto fila = r.Fila(1);
-  fila.NovaLinha().push_back("linha A");
-  fila.Entregar(Envio("A", "E"));
-  fila.Entregar(Envio("A", "C"));
-  fila.NovaLinha().push_back("linha B");
-  fila.Entregar(Envio("B", "E"));
-  fila.FecharLinha();
-  fila.Avancar(false);
+  LinhasAeB(fila);
   r.terminar = {1};
   fila.Avancar(true);
   EXPECT_EQ(r.iniciadas, (Linhas{"AE", "AC"})) << "B went out before A's cancellation";

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <optional>
 #include <string>
 
 #include "config/KIVSchema.h"
@@ -20,6 +22,22 @@ std::string Job(const std::string& soap) {
   job.url = "http://127.0.0.1:9/ws";
   job.soapExtra = soap;
   return job.Texto();
+}
+
+// The job of those Soap children, loaded.
+std::shared_ptr<kiv::config::IXMLTSelecao> Carregar(const kiv::teste::PastaTemporaria& pasta, const std::string& soap) {
+  kiv::teste::EscreverArquivo(pasta / "job.xml", Job(soap));
+  return kiv::config::CarregarSelecao(pasta / "job.xml");
+}
+
+// The configuration's failure on loading Destino/Soap, or std::nullopt when it is accepted.
+std::optional<std::string> ErroDaValidacao(kiv::config::IXMLTSelecao& selecao) {
+  try {
+    kiv::soap::ValidarDestinoSoap(selecao);
+    return std::nullopt;
+  } catch (const kiv::config::ErroConfiguracao& e) {
+    return std::string(e.what());
+  }
 }
 
 TEST(ConfiguracaoSoap, ANamespaceThatIsNotTheServicesStopsTheRunAtTheConfiguration) {
@@ -86,18 +104,13 @@ TEST(ConfiguracaoSoap, SimultaneasIsAWholeNumberFrom1To16OrAbsent) {
   };
   for (const auto& c : casos) {
     SCOPED_TRACE(c.soap);
-    kiv::teste::EscreverArquivo(pasta / "job.xml", Job(c.soap));
-    auto selecao = kiv::config::CarregarSelecao(pasta / "job.xml");
+    auto selecao = Carregar(pasta, c.soap);
+    const auto erro = ErroDaValidacao(*selecao);
     if (c.simultaneas) {
-      EXPECT_NO_THROW(kiv::soap::ValidarDestinoSoap(*selecao));
+      EXPECT_EQ(erro, std::nullopt);
       EXPECT_EQ(kiv::soap::SimultaneasConfiguradas(*selecao), c.simultaneas);
-      continue;
-    }
-    try {
-      kiv::soap::ValidarDestinoSoap(*selecao);
-      ADD_FAILURE() << "accepted";
-    } catch (const kiv::config::ErroConfiguracao& e) {
-      EXPECT_EQ(e.what(), "Destino/Soap/Simultaneas inválido: \"" + std::string(c.mostrado) + esperado);
+    } else {
+      EXPECT_EQ(erro, "Destino/Soap/Simultaneas inválido: \"" + std::string(c.mostrado) + esperado);
     }
   }
 
@@ -136,18 +149,13 @@ TEST(ConfiguracaoSoap, CertificadoIsSistemaOrAReadablePemFile) {
   };
   for (const auto& c : casos) {
     SCOPED_TRACE(c.soap);
-    kiv::teste::EscreverArquivo(pasta / "job.xml", Job(c.soap));
-    auto selecao = kiv::config::CarregarSelecao(pasta / "job.xml");
+    auto selecao = Carregar(pasta, c.soap);
+    const auto erro = ErroDaValidacao(*selecao);
     if (c.erro.empty()) {
-      EXPECT_NO_THROW(kiv::soap::ValidarDestinoSoap(*selecao));
+      EXPECT_EQ(erro, std::nullopt);
       EXPECT_EQ(kiv::soap::CertificadoConfigurado(*selecao), c.certificado);
-      continue;
-    }
-    try {
-      kiv::soap::ValidarDestinoSoap(*selecao);
-      ADD_FAILURE() << "accepted";
-    } catch (const kiv::config::ErroConfiguracao& e) {
-      EXPECT_EQ(e.what(), "Destino/Soap/Certificado inválido: " + c.erro);
+    } else {
+      EXPECT_EQ(erro, "Destino/Soap/Certificado inválido: " + c.erro);
     }
   }
 
