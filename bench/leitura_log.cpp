@@ -34,7 +34,7 @@ int main(int argc, char** argv) {
     const auto t0 = std::chrono::steady_clock::now();
     const auto r = kiv::hospedeiro::LerLog(log);
     const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    std::printf("N=%-7ld log %7.1f MB  read in %7.3f s  %6.0f MB/s  %5.2f us/row  (status %d, %ld delivered)\n", n,
+    std::printf("N=%-7ld log %7.1f MB  read in %7.3f s  %6.0f MB/s  %5.2f us/row  (status %d, %lld delivered)\n", n,
                 log.size() / 1e6, s, log.size() / 1e6 / s, s * 1e6 / n, r.status, r.entreguesNFe);
   }
   return 0;
