@@ -3,7 +3,10 @@
 // driver in an odbcinst.ini of the test's own (Wine's odbc32 reaches this machine's unixODBC), and
 // the deliveries go to the stand-in on loopback. The assertions are those of the Linux end-to-end
 // tests: the whole log, the requests, the register and the exit status.
+#include <chrono>
 #include <cstdlib>
+#include <future>
+#include <thread>
 #include <filesystem>
 #include <memory>
 #include <set>
@@ -162,10 +165,19 @@ TEST_F(SobWine, CtrlCStopsTheRunCleanlyAndKeepsWhatWasAccepted) {
     linhas.emplace_back(std::to_string(i), SubstituirTodos(N310(), K310, K310.substr(0, 42) + std::to_string(i), false));
   Banco(linhas);
   const std::string job = EscreverJob(NovoJob(servico.Url()));
-  int status = -1;
-  // kill -INT reaches a Windows console program under Wine as Ctrl+C.
-  const std::string log = teste::Rodar(
-      Wine("{exe} '" + job + "' 2>/dev/null & p=$!; sleep 6; kill -INT $p; wait $p; echo \"status=$?\""), status);
+  // kill -INT reaches a Windows console program under Wine as Ctrl+C. It is sent once the first
+  // request is at the stand-in (the test then makes the file `sinal`), or after 60 s at the most.
+  const std::string sinal = pasta / "sinal";
+  auto execucao = std::async(std::launch::async, [&] {
+    int status = -1;
+    return teste::Rodar(Wine("{exe} '" + job + "' 2>/dev/null & p=$!; for i in $(seq 600); do [ -e '" + sinal +
+                             "' ] && break; sleep 0.1; done; kill -INT $p; wait $p; echo \"status=$?\""),
+                        status);
+  });
+  for (int i = 0; i < 600 && servico.Estado().requisicoes == 0; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  teste::EscreverArquivo(sinal, "");
+  const std::string log = execucao.get();
   EXPECT_NE(log.find("status=1"), std::string::npos) << log;
   const std::string semStatus = log.substr(0, log.rfind("status="));
   const Linhas r = Resumir(semStatus);
