@@ -22,35 +22,8 @@ struct Carregado {
   ClienteFirebird cliente;
 
   explicit Carregado(const std::string& arquivo) : biblioteca(arquivo) {
-#define KIV_CARREGAR(nome) Carregar(biblioteca, arquivo, cliente.nome, #nome)
-    KIV_CARREGAR(fb_interpret);
-    KIV_CARREGAR(fb_sqlstate);
-    KIV_CARREGAR(isc_attach_database);
-    KIV_CARREGAR(isc_blob_info);
-    KIV_CARREGAR(isc_cancel_blob);
-    KIV_CARREGAR(isc_close_blob);
-    KIV_CARREGAR(isc_commit_transaction);
-    KIV_CARREGAR(isc_create_blob2);
-    KIV_CARREGAR(isc_decode_sql_date);
-    KIV_CARREGAR(isc_decode_sql_time);
-    KIV_CARREGAR(isc_decode_timestamp);
-    KIV_CARREGAR(isc_detach_database);
-    KIV_CARREGAR(isc_dsql_allocate_statement);
-    KIV_CARREGAR(isc_dsql_describe);
-    KIV_CARREGAR(isc_dsql_describe_bind);
-    KIV_CARREGAR(isc_dsql_execute);
-    KIV_CARREGAR(isc_dsql_execute2);
-    KIV_CARREGAR(isc_dsql_execute_immediate);
-    KIV_CARREGAR(isc_dsql_fetch);
-    KIV_CARREGAR(isc_dsql_free_statement);
-    KIV_CARREGAR(isc_dsql_prepare);
-    KIV_CARREGAR(isc_dsql_sql_info);
-    KIV_CARREGAR(isc_get_segment);
-    KIV_CARREGAR(isc_open_blob2);
-    KIV_CARREGAR(isc_put_segment);
-    KIV_CARREGAR(isc_rollback_transaction);
-    KIV_CARREGAR(isc_start_transaction);
-    KIV_CARREGAR(isc_vax_integer);
+#define KIV_CARREGAR(nome) Carregar(biblioteca, arquivo, cliente.nome, #nome);
+    KIV_FUNCOES_FIREBIRD(KIV_CARREGAR)
 #undef KIV_CARREGAR
   }
 };

@@ -6,38 +6,42 @@
 
 namespace kiv::db::firebird {
 
-#define KIV_FUNCAO_FIREBIRD(nome) decltype(&::nome) nome = nullptr
+// Every client function the driver calls, each once: the table below and its loading follow it.
+#define KIV_FUNCOES_FIREBIRD(X) \
+  X(fb_interpret) \
+  X(fb_sqlstate) \
+  X(isc_attach_database) \
+  X(isc_blob_info) \
+  X(isc_cancel_blob) \
+  X(isc_close_blob) \
+  X(isc_commit_transaction) \
+  X(isc_create_blob2) \
+  X(isc_decode_sql_date) \
+  X(isc_decode_sql_time) \
+  X(isc_decode_timestamp) \
+  X(isc_detach_database) \
+  X(isc_dsql_allocate_statement) \
+  X(isc_dsql_describe) \
+  X(isc_dsql_describe_bind) \
+  X(isc_dsql_execute) \
+  X(isc_dsql_execute2) \
+  X(isc_dsql_execute_immediate) \
+  X(isc_dsql_fetch) \
+  X(isc_dsql_free_statement) \
+  X(isc_dsql_prepare) \
+  X(isc_dsql_sql_info) \
+  X(isc_get_segment) \
+  X(isc_open_blob2) \
+  X(isc_put_segment) \
+  X(isc_rollback_transaction) \
+  X(isc_start_transaction) \
+  X(isc_vax_integer)
+
 struct ClienteFirebird {
-  KIV_FUNCAO_FIREBIRD(fb_interpret);
-  KIV_FUNCAO_FIREBIRD(fb_sqlstate);
-  KIV_FUNCAO_FIREBIRD(isc_attach_database);
-  KIV_FUNCAO_FIREBIRD(isc_blob_info);
-  KIV_FUNCAO_FIREBIRD(isc_cancel_blob);
-  KIV_FUNCAO_FIREBIRD(isc_close_blob);
-  KIV_FUNCAO_FIREBIRD(isc_commit_transaction);
-  KIV_FUNCAO_FIREBIRD(isc_create_blob2);
-  KIV_FUNCAO_FIREBIRD(isc_decode_sql_date);
-  KIV_FUNCAO_FIREBIRD(isc_decode_sql_time);
-  KIV_FUNCAO_FIREBIRD(isc_decode_timestamp);
-  KIV_FUNCAO_FIREBIRD(isc_detach_database);
-  KIV_FUNCAO_FIREBIRD(isc_dsql_allocate_statement);
-  KIV_FUNCAO_FIREBIRD(isc_dsql_describe);
-  KIV_FUNCAO_FIREBIRD(isc_dsql_describe_bind);
-  KIV_FUNCAO_FIREBIRD(isc_dsql_execute);
-  KIV_FUNCAO_FIREBIRD(isc_dsql_execute2);
-  KIV_FUNCAO_FIREBIRD(isc_dsql_execute_immediate);
-  KIV_FUNCAO_FIREBIRD(isc_dsql_fetch);
-  KIV_FUNCAO_FIREBIRD(isc_dsql_free_statement);
-  KIV_FUNCAO_FIREBIRD(isc_dsql_prepare);
-  KIV_FUNCAO_FIREBIRD(isc_dsql_sql_info);
-  KIV_FUNCAO_FIREBIRD(isc_get_segment);
-  KIV_FUNCAO_FIREBIRD(isc_open_blob2);
-  KIV_FUNCAO_FIREBIRD(isc_put_segment);
-  KIV_FUNCAO_FIREBIRD(isc_rollback_transaction);
-  KIV_FUNCAO_FIREBIRD(isc_start_transaction);
-  KIV_FUNCAO_FIREBIRD(isc_vax_integer);
+#define KIV_DECLARAR(nome) decltype(&::nome) nome = nullptr;
+  KIV_FUNCOES_FIREBIRD(KIV_DECLARAR)
+#undef KIV_DECLARAR
 };
-#undef KIV_FUNCAO_FIREBIRD
 
 // The loaded client. Loads it on the first call; throws ErroBanco with the loader's message (the
 // library's name in it) when the client is missing or lacks a function.

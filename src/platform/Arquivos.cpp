@@ -39,6 +39,11 @@ void DefinirChamadasArquivo(ChamadasArquivo* novas) { chamadas = novas ? novas :
 
 std::string_view SeparadoresDePasta() { return kSeparadoresDePasta; }
 
+std::string NomeDe(const std::string& caminho) {
+  const auto barra = caminho.find_last_of(kSeparadoresDePasta);
+  return barra == std::string::npos ? caminho : caminho.substr(barra + 1);
+}
+
 std::string PastaDe(const std::string& caminho) {
   const auto barra = caminho.find_last_of(kSeparadoresDePasta);
   if (barra == std::string::npos) return ".";

@@ -10,6 +10,9 @@ namespace kiv::plataforma {
 // The characters that separate folders in a path: "/", and on Windows "\\" too.
 extern const char* const kSeparadoresDePasta;
 
+// The final component of a path: what follows its last separator.
+std::string NomeDe(const std::string& caminho);
+
 [[noreturn]] void Falha(int erro, const std::string& caminho);
 // As Falha, with a clearer text for a link refused at the name (ELOOP).
 [[noreturn]] void FalhaAoAbrir(int erro, const std::string& caminho);

@@ -17,15 +17,6 @@
 #include "platform/Descritor.h"
 
 namespace kiv::plataforma {
-namespace {
-
-// The final component of a path.
-std::string NomeDe(const std::string& caminho) {
-  const auto barra = caminho.find_last_of('/');
-  return barra == std::string::npos ? caminho : caminho.substr(barra + 1);
-}
-
-}  // namespace
 
 const char* const kSeparadoresDePasta = "/";
 

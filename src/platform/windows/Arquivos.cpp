@@ -22,12 +22,6 @@ namespace {
 
 HANDLE HandleDe(int fd) { return reinterpret_cast<HANDLE>(::_get_osfhandle(fd)); }
 
-// The final component of a path.
-std::string NomeDe(const std::string& caminho) {
-  const auto barra = caminho.find_last_of(kSeparadoresDePasta);
-  return barra == std::string::npos ? caminho : caminho.substr(barra + 1);
-}
-
 // Whether the open file is a regular file (not a folder, a pipe or a device).
 bool Comum(int fd) {
   HANDLE h = HandleDe(fd);
