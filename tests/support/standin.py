@@ -139,22 +139,24 @@ class Estado:
             return self.fila.pop(0) if self.fila else self.padrao
 
     def registrar(self, tratador, corpo):
+        # The record is written under the lock too: a clear (limpar) that comes meanwhile neither
+        # meets a half-written record nor leaves one of the requests before it behind.
         with self.trava:
             if tratador.conexao_id is None:
                 self.conexoes += 1
                 tratador.conexao_id = self.conexoes
             self.requisicoes += 1
             seq = self.requisicoes
-        if not self.registro:
-            return
-        linhas = ["KIV-STANDIN seq=%d conexao=%d esquema=%s" % (seq, tratador.conexao_id, tratador.server.esquema),
-                  tratador.requestline]
-        linhas += ["%s: %s" % (k, v) for k, v in tratador.headers.items()]
-        dados = ("\r\n".join(linhas) + "\r\n\r\n").encode("latin-1", "replace") + corpo
-        final = os.path.join(self.registro, "%06d.txt" % seq)
-        with open(final + ".tmp", "wb") as f:
-            f.write(dados)
-        os.replace(final + ".tmp", final)
+            if not self.registro:
+                return
+            linhas = ["KIV-STANDIN seq=%d conexao=%d esquema=%s" % (seq, tratador.conexao_id, tratador.server.esquema),
+                      tratador.requestline]
+            linhas += ["%s: %s" % (k, v) for k, v in tratador.headers.items()]
+            dados = ("\r\n".join(linhas) + "\r\n\r\n").encode("latin-1", "replace") + corpo
+            final = os.path.join(self.registro, "%06d.txt" % seq)
+            with open(final + ".tmp", "wb") as f:
+                f.write(dados)
+            os.replace(final + ".tmp", final)
 
     def limpar(self):
         with self.trava:
